@@ -1,0 +1,186 @@
+// Recording fakes of the platform layer for unit tests: every peer writes what it is asked to do
+// into one shared log, and tests raise browser events and messages by hand.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "platform/Services.h"
+
+namespace tavrel::fakes {
+
+// One line per call, such as "Form1.WebBrowser1 Navigate about:blank".
+class CallLog {
+ public:
+  void Add(std::string line) { lines_.push_back(std::move(line)); }
+  [[nodiscard]] const std::vector<std::string>& Lines() const { return lines_; }
+  // Lines that start with prefix, in order.
+  [[nodiscard]] std::vector<std::string> With(const std::string& prefix) const;
+  void Clear() { lines_.clear(); }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// A captured request with what the page sent.
+struct FakeRequest : TNavigationRequest {
+  std::string Method = "GET";
+  std::string Body;
+  std::vector<std::pair<std::string, std::string>> Headers;
+};
+
+class FakeBrowserPeer;
+class FakeGraphicPeer;
+
+class FakeToolkit : public Toolkit {
+ public:
+  CallLog Log;
+
+  std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) override;
+  std::unique_ptr<ControlPeer> CreatePanelPeer(TPanel& panel) override;
+  std::unique_ptr<ControlPeer> CreateImagePeer(TImage& image) override;
+  std::unique_ptr<ControlPeer> CreateLabelPeer(TLabel& label) override;
+  std::unique_ptr<ControlPeer> CreateEditPeer(TEdit& edit) override;
+  std::unique_ptr<ControlPeer> CreateButtonPeer(TButton& button) override;
+  std::unique_ptr<GraphicPeer> CreateGraphicPeer(TGraphicControl& control) override;
+  std::unique_ptr<BrowserPeer> CreateBrowserPeer(TWebBrowser& browser) override;
+  std::unique_ptr<MenuPeer> CreateMenuPeer(TPopupMenu& menu) override;
+  std::unique_ptr<TrayPeer> CreateTrayPeer(TTrayIcon& tray) override;
+
+  void RunMessageLoop(TApplication& application) override;
+  void QuitMessageLoop() override { Log.Add("App QuitMessageLoop"); }
+  void ShowException(const std::string& message) override {
+    Log.Add("App ShowException " + message);
+  }
+  void ExitProcess(int code) override {
+    Log.Add("App ExitProcess " + std::to_string(code));
+    ExitCode = code;
+  }
+
+  // The browser peer of a control, to raise its events and read what it was asked.
+  [[nodiscard]] FakeBrowserPeer& Browser(const TWebBrowser& browser) const;
+  [[nodiscard]] FakeGraphicPeer& Graphic(const TGraphicControl& control) const;
+
+  // What RunMessageLoop does; by default it returns at once.
+  std::function<void(TApplication&)> OnRun;
+  std::optional<int> ExitCode;
+
+ private:
+  std::map<const TControl*, FakeBrowserPeer*> browsers_;
+  std::map<const TControl*, FakeGraphicPeer*> graphics_;
+  WindowHandle next_handle_ = 100;
+  friend class FakePeerBase;
+};
+
+class FakeBrowserPeer : public BrowserPeer {
+ public:
+  FakeBrowserPeer(CallLog& log, std::string name, WindowHandle handle)
+      : log_(log), name_(std::move(name)), handle_(handle) {}
+  void SyncBounds() override {}
+  void SyncVisible() override;
+  void SetFocus() override { log_.Add(name_ + " SetFocus"); }
+  [[nodiscard]] WindowHandle Handle() const override { return handle_; }
+
+  void Navigate(const std::string& url) override;
+  void Navigate(const std::string& url, const NavigationRequestPtr& request) override;
+  void Stop() override;
+  [[nodiscard]] bool Busy() const override { return IsBusy; }
+  [[nodiscard]] std::string LocationURL() const override { return Location; }
+  void ExecScript(const std::string& script) override;
+  void Evaluate(const std::string& script, ScriptDone done) override;
+
+  bool IsBusy = false;
+  std::string Location;
+  bool HasDocument = true;  // without one, ExecScript runs nothing
+  std::vector<std::string> Navigations;
+  NavigationRequestPtr LastRequest;
+  std::vector<std::string> Scripts;  // ExecScript texts that ran
+  // Answers Evaluate at once; nothing means the script threw.
+  std::function<std::optional<std::string>(const std::string&)> Responder;
+
+ private:
+  CallLog& log_;
+  std::string name_;
+  WindowHandle handle_;
+};
+
+class FakeGraphicPeer : public GraphicPeer {
+ public:
+  FakeGraphicPeer(CallLog& log, std::string name) : log_(log), name_(std::move(name)) {}
+  void SyncBounds() override {}
+  void SyncVisible() override;
+  void Invalidate() override {
+    ++Invalidations;
+    log_.Add(name_ + " Invalidate");
+  }
+  void DrawBitmap(const TBitmap& bitmap) override {
+    Drawn.push_back(bitmap);
+    log_.Add(name_ + " Draw " + bitmap.Resource);
+  }
+  std::vector<TBitmap> Drawn;
+  int Invalidations = 0;
+
+ private:
+  CallLog& log_;
+  std::string name_;
+};
+
+struct FakeAdapter {
+  std::string Name;
+  std::array<std::uint8_t, 6> Address{};
+  bool AnswersStatus = true;
+};
+
+class FakeServices : public Services {
+ public:
+  CallLog Log;
+
+  std::uint32_t GetTickCount() override { return TickCount; }
+  TRect WorkArea() override { return WorkAreaRect; }
+  TRect ScreenRect() override { return Screen; }
+  std::int16_t GetKeyState(int virtual_key) override {
+    return KeysDown.contains(virtual_key) ? std::int16_t{-128} : std::int16_t{0};
+  }
+  bool IsChild(WindowHandle parent, WindowHandle child) override {
+    return Children.contains({parent, child});
+  }
+  void ShellExecute(WindowHandle owner, const std::string& verb,
+                    const std::string& file) override;
+  std::uint8_t Netbios(TNcb& ncb) override;
+  std::string ProgramPath() override { return Program; }
+  std::optional<std::string> SpecialFolderPath(TSpecialFolder folder) override;
+  bool FileExists(const std::string& path) override { return Files.contains(path); }
+  bool SaveShortcut(const TShortcut& shortcut, const std::string& path) override;
+  void DeleteBrowserCache() override { Log.Add("DeleteBrowserCache"); }
+
+  std::uint32_t TickCount = 0;
+  TRect WorkAreaRect{0, 0, 1920, 1040};
+  TRect Screen{0, 0, 1920, 1080};
+  std::set<int> KeysDown;
+  std::set<std::pair<WindowHandle, WindowHandle>> Children;
+  std::vector<FakeAdapter> Adapters;
+  bool EnumFails = false;
+  std::vector<std::uint8_t> NetbiosCommands;
+  std::string Program = "/opt/tavrel/tavrel";
+  std::map<TSpecialFolder, std::string> Folders;
+  std::set<std::string> Files;
+  std::vector<std::pair<std::string, TShortcut>> Shortcuts;  // path, contents
+};
+
+// A ready application over the fakes.
+struct FakePlatform {
+  FakeToolkit Toolkit;
+  FakeServices Services;
+  TApplication Application{Toolkit, Services};
+};
+
+}  // namespace tavrel::fakes

@@ -1,0 +1,71 @@
+// The application object: owns the forms, holds the message filter, runs the message loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/Messages.h"
+#include "platform/Services.h"
+
+namespace tavrel {
+
+// The error type whose message the standard error display shows.
+class Exception : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TApplication {
+ public:
+  TApplication(Toolkit& toolkit, Services& services) : toolkit_(toolkit), services_(services) {}
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+  ~TApplication();
+
+  [[nodiscard]] Toolkit& GetToolkit() const { return toolkit_; }
+  [[nodiscard]] Services& GetServices() const { return services_; }
+
+  void Initialize() {}
+  bool MainFormOnTaskBar = false;
+
+  // Creates a form owned by the application; the first one is the main form.
+  template <typename T>
+  void CreateForm(T*& reference) {
+    auto form = std::make_unique<T>(*this);
+    reference = form.get();
+    if (!main_form_) main_form_ = form.get();
+    forms_.push_back(std::move(form));
+  }
+  [[nodiscard]] TForm* MainForm() const { return main_form_; }
+
+  // Sees every message before it is dispatched; setting the flag drops it.
+  std::function<void(TMsg&, bool&)> OnMessage;
+
+  // Shows the main form and runs the message loop until Terminate.
+  void Run();
+  void Terminate();
+  [[nodiscard]] bool Terminated() const { return terminated_; }
+  // The application and what it owns are going away.
+  void Destroying() { destroying_ = true; }
+  [[nodiscard]] bool IsDestroying() const { return destroying_; }
+  void ShowException(const std::string& message) { toolkit_.ShowException(message); }
+  // Ends the process at once.
+  void Exit(int code) { toolkit_.ExitProcess(code); }
+
+  // Called by the backend for every event before dispatch; true drops the event.
+  [[nodiscard]] bool FilterMessage(TMsg& msg);
+
+ private:
+  Toolkit& toolkit_;
+  Services& services_;
+  std::vector<std::unique_ptr<TForm>> forms_;
+  TForm* main_form_ = nullptr;
+  bool terminated_ = false;
+  bool destroying_ = false;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,53 @@
+// The message record that the application's message filter sees, with the message numbers and
+// key codes the forms test. The numbers are the project's own; the backend translates toolkit
+// events into them.
+#pragma once
+
+#include <cstdint>
+
+namespace tavrel {
+
+using WindowHandle = std::uintptr_t;  // 0: no window
+
+struct TMsg {
+  WindowHandle hwnd = 0;
+  std::uint32_t message = 0;
+  std::uintptr_t wParam = 0;  // key code for key messages
+  std::intptr_t lParam = 0;   // bit 31 set for a key release; screen x, y for pointer messages
+};
+
+inline constexpr std::uint32_t WM_KEYDOWN = 0x0100;
+inline constexpr std::uint32_t WM_KEYUP = 0x0101;
+inline constexpr std::uint32_t WM_CONTEXTMENU = 0x007B;
+inline constexpr std::uint32_t WM_NCRBUTTONDOWN = 0x00A4;
+inline constexpr std::uint32_t WM_NCRBUTTONDBLCLK = 0x00A6;
+inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
+inline constexpr std::uint32_t WM_RBUTTONDOWN = 0x0204;
+inline constexpr std::uint32_t WM_RBUTTONDBLCLK = 0x0206;
+
+inline constexpr int VK_BACK = 0x08;
+inline constexpr int VK_RETURN = 0x0D;
+inline constexpr int VK_CONTROL = 0x11;
+inline constexpr int VK_ESCAPE = 0x1B;
+inline constexpr int VK_LEFT = 0x25;
+inline constexpr int VK_RIGHT = 0x27;
+inline constexpr int VK_F5 = 0x74;
+inline constexpr int VK_F9 = 0x78;
+// Letters and digits use their upper-case ASCII code, as 'N' (0x4E).
+
+// Bit 31 of a key message's lParam: set when the key was up before (a release or repeat-up).
+inline constexpr std::intptr_t kKeyTransitionBit = std::intptr_t{1} << 31;
+
+// Hit-test answers of a window's non-client area.
+inline constexpr int HTNOWHERE = 0;  // not answered: the toolkit's default applies
+inline constexpr int HTCAPTION = 2;
+inline constexpr int HTLEFT = 10;
+inline constexpr int HTRIGHT = 11;
+inline constexpr int HTTOP = 12;
+inline constexpr int HTTOPLEFT = 13;
+inline constexpr int HTTOPRIGHT = 14;
+inline constexpr int HTBOTTOM = 15;
+inline constexpr int HTBOTTOMLEFT = 16;
+inline constexpr int HTBOTTOMRIGHT = 17;
+
+}  // namespace tavrel

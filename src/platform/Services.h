@@ -1,0 +1,83 @@
+// Services of the machine that the forms call. The backend implements them; unit tests use
+// recording fakes. All calls come from the user-interface thread; the implementation is owned by
+// the entry point and outlives every form.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/Messages.h"
+
+namespace tavrel {
+
+struct TRect {
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+  friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+// NetBIOS-like adapter layer over the machine's network interfaces.
+inline constexpr std::uint8_t NCBRESET = 0x32;
+inline constexpr std::uint8_t NCBASTAT = 0x33;
+inline constexpr std::uint8_t NCBENUM = 0x37;
+inline constexpr std::uint8_t NRC_GOODRET = 0x00;
+inline constexpr std::uint8_t NRC_BRIDGE = 0x23;  // no such adapter
+inline constexpr std::size_t kLanaEnumSize = 256;
+inline constexpr std::size_t kAdapterStatusSize = 600;
+
+struct TNcb {
+  std::uint8_t ncb_command = 0;
+  std::uint8_t ncb_lana_num = 0;
+  std::array<std::uint8_t, 16> ncb_callname{};
+  std::uint8_t* ncb_buffer = nullptr;
+  std::uint16_t ncb_length = 0;
+};
+
+enum class TSpecialFolder { Desktop, DesktopDirectory, Programs, Startup };
+
+// What a desktop shortcut holds.
+struct TShortcut {
+  std::string Name;         // shown name
+  std::string Target;       // program path
+  std::string Description;  // comment
+};
+
+class Services {
+ public:
+  virtual ~Services() = default;
+
+  // Milliseconds of a monotonic clock, wrapping at 2^32.
+  [[nodiscard]] virtual std::uint32_t GetTickCount() = 0;
+  // The primary monitor's work area and the whole screen, in screen pixels.
+  [[nodiscard]] virtual TRect WorkArea() = 0;
+  [[nodiscard]] virtual TRect ScreenRect() = 0;
+  // Negative while the key is down, as of the event being filtered.
+  [[nodiscard]] virtual std::int16_t GetKeyState(int virtual_key) = 0;
+  // Whether child lies inside parent (not parent itself).
+  [[nodiscard]] virtual bool IsChild(WindowHandle parent, WindowHandle child) = 0;
+
+  // Hands an address to the desktop's default handler; never through a shell.
+  virtual void ShellExecute(WindowHandle owner, const std::string& verb,
+                            const std::string& file) = 0;
+
+  // Runs one adapter command; answers a NetBIOS-style return code.
+  virtual std::uint8_t Netbios(TNcb& ncb) = 0;
+
+  // Full path of the running program.
+  [[nodiscard]] virtual std::string ProgramPath() = 0;
+  // A folder of the user's, never created; nothing when the desktop does not name one.
+  [[nodiscard]] virtual std::optional<std::string> SpecialFolderPath(TSpecialFolder folder) = 0;
+  [[nodiscard]] virtual bool FileExists(const std::string& path) = 0;
+  // Writes a new shortcut file at path; never replaces an existing file. False when nothing was
+  // written.
+  virtual bool SaveShortcut(const TShortcut& shortcut, const std::string& path) = 0;
+
+  // Removes every kind of the browsers' stored website data except cookies.
+  virtual void DeleteBrowserCache() = 0;
+};
+
+}  // namespace tavrel
