@@ -5,7 +5,9 @@
 
 namespace tavrel::artwork {
 
-inline TBitmap Picture(const char* path, int width, int height) { return {path, width, height}; }
+inline TBitmap Picture(const char* path, int width, int height) {
+  return {path, width, height};
+}
 
 // Launcher: background with see-through parts, close button, four link buttons.
 inline const TBitmap kEnterBackground = Picture("/tavrel/enter/background.png", 1115, 691);

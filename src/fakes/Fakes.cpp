@@ -7,7 +7,8 @@ namespace tavrel::fakes {
 std::vector<std::string> CallLog::With(const std::string& prefix) const {
   std::vector<std::string> out;
   for (const auto& line : lines_) {
-    if (line.starts_with(prefix)) out.push_back(line);
+    if (line.starts_with(prefix))
+      out.push_back(line);
   }
   return out;
 }
@@ -16,7 +17,8 @@ namespace {
 
 std::string QualifiedName(TControl& control) {
   TForm* form = control.OwnerForm();
-  if (!form || form == &control) return control.Name();
+  if (!form || form == &control)
+    return control.Name();
   return form->Name() + "." + control.Name();
 }
 
@@ -83,6 +85,8 @@ class FakeTrayPeer : public TrayPeer {
 }  // namespace
 
 std::unique_ptr<FormPeer> FakeToolkit::CreateFormPeer(TForm& form) {
+  if (OnCreateForm)
+    OnCreateForm(form);
   return std::make_unique<FakeFormPeer>(Log, form, next_handle_++);
 }
 std::unique_ptr<ControlPeer> FakeToolkit::CreatePanelPeer(TPanel& panel) {
@@ -119,7 +123,8 @@ std::unique_ptr<TrayPeer> FakeToolkit::CreateTrayPeer(TTrayIcon& tray) {
 
 void FakeToolkit::RunMessageLoop(TApplication& application) {
   Log.Add("App RunMessageLoop");
-  if (OnRun) OnRun(application);
+  if (OnRun)
+    OnRun(application);
 }
 
 FakeBrowserPeer& FakeToolkit::Browser(const TWebBrowser& browser) const {
@@ -130,7 +135,9 @@ FakeGraphicPeer& FakeToolkit::Graphic(const TGraphicControl& control) const {
   return *graphics_.at(&control);
 }
 
-void FakeBrowserPeer::SyncVisible() { log_.Add(name_ + " Visible"); }
+void FakeBrowserPeer::SyncVisible() {
+  log_.Add(name_ + " Visible");
+}
 
 void FakeBrowserPeer::Navigate(const std::string& url) {
   log_.Add(name_ + " Navigate " + url);
@@ -146,21 +153,28 @@ void FakeBrowserPeer::Navigate(const std::string& url, const NavigationRequestPt
   Location = url;
 }
 
-void FakeBrowserPeer::Stop() { log_.Add(name_ + " Stop"); }
+void FakeBrowserPeer::Stop() {
+  log_.Add(name_ + " Stop");
+}
 
 void FakeBrowserPeer::ExecScript(const std::string& script) {
   log_.Add(name_ + " ExecScript " + script);
-  if (HasDocument) Scripts.push_back(script);
+  if (HasDocument)
+    Scripts.push_back(script);
 }
 
 void FakeBrowserPeer::Evaluate(const std::string& script, ScriptDone done) {
   log_.Add(name_ + " Evaluate");
   std::optional<std::string> result;
-  if (Responder && HasDocument) result = Responder(script);
-  if (done) done(result);
+  if (Responder && HasDocument)
+    result = Responder(script);
+  if (done)
+    done(result);
 }
 
-void FakeGraphicPeer::SyncVisible() { log_.Add(name_ + " Visible"); }
+void FakeGraphicPeer::SyncVisible() {
+  log_.Add(name_ + " Visible");
+}
 
 void FakeServices::ShellExecute(WindowHandle owner, const std::string& verb,
                                 const std::string& file) {
@@ -171,23 +185,30 @@ std::uint8_t FakeServices::Netbios(TNcb& ncb) {
   NetbiosCommands.push_back(ncb.ncb_command);
   switch (ncb.ncb_command) {
     case NCBENUM: {
-      if (EnumFails) return NRC_BRIDGE;
-      if (!ncb.ncb_buffer || ncb.ncb_length < 1) return NRC_BRIDGE;
+      if (EnumFails)
+        return NRC_BRIDGE;
+      if (!ncb.ncb_buffer || ncb.ncb_length < 1)
+        return NRC_BRIDGE;
       const std::size_t count = std::min<std::size_t>(Adapters.size(), ncb.ncb_length - 1);
       ncb.ncb_buffer[0] = static_cast<std::uint8_t>(count);
       // Adapter numbers in listing order; deliberately not 0-based to catch index mix-ups.
-      for (std::size_t i = 0; i < count; ++i) ncb.ncb_buffer[1 + i] = static_cast<std::uint8_t>(i + 3);
+      for (std::size_t i = 0; i < count; ++i)
+        ncb.ncb_buffer[1 + i] = static_cast<std::uint8_t>(i + 3);
       return NRC_GOODRET;
     }
     case NCBRESET:
       return NRC_GOODRET;
     case NCBASTAT: {
       const std::size_t index = ncb.ncb_lana_num - 3u;
-      if (ncb.ncb_lana_num < 3 || index >= Adapters.size()) return NRC_BRIDGE;
+      if (ncb.ncb_lana_num < 3 || index >= Adapters.size())
+        return NRC_BRIDGE;
       const FakeAdapter& adapter = Adapters[index];
-      if (!adapter.AnswersStatus) return NRC_BRIDGE;
-      if (ncb.ncb_callname[0] != '*') return NRC_BRIDGE;
-      if (!ncb.ncb_buffer || ncb.ncb_length < 6) return NRC_BRIDGE;
+      if (!adapter.AnswersStatus)
+        return NRC_BRIDGE;
+      if (ncb.ncb_callname[0] != '*')
+        return NRC_BRIDGE;
+      if (!ncb.ncb_buffer || ncb.ncb_length < 6)
+        return NRC_BRIDGE;
       std::memcpy(ncb.ncb_buffer, adapter.Address.data(), 6);
       return NRC_GOODRET;
     }
@@ -198,13 +219,15 @@ std::uint8_t FakeServices::Netbios(TNcb& ncb) {
 
 std::optional<std::string> FakeServices::SpecialFolderPath(TSpecialFolder folder) {
   auto it = Folders.find(folder);
-  if (it == Folders.end()) return std::nullopt;
+  if (it == Folders.end())
+    return std::nullopt;
   return it->second;
 }
 
 bool FakeServices::SaveShortcut(const TShortcut& shortcut, const std::string& path) {
   Log.Add("SaveShortcut " + path);
-  if (Files.contains(path)) return false;
+  if (Files.contains(path))
+    return false;
   Files.insert(path);
   Shortcuts.emplace_back(path, shortcut);
   return true;

@@ -70,6 +70,8 @@ class FakeToolkit : public Toolkit {
   [[nodiscard]] FakeBrowserPeer& Browser(const TWebBrowser& browser) const;
   [[nodiscard]] FakeGraphicPeer& Graphic(const TGraphicControl& control) const;
 
+  // Runs when a form's window is made, before its controls; may throw.
+  std::function<void(TForm&)> OnCreateForm;
   // What RunMessageLoop does; by default it returns at once.
   std::function<void(TApplication&)> OnRun;
   std::optional<int> ExitCode;
@@ -153,8 +155,7 @@ class FakeServices : public Services {
   bool IsChild(WindowHandle parent, WindowHandle child) override {
     return Children.contains({parent, child});
   }
-  void ShellExecute(WindowHandle owner, const std::string& verb,
-                    const std::string& file) override;
+  void ShellExecute(WindowHandle owner, const std::string& verb, const std::string& file) override;
   std::uint8_t Netbios(TNcb& ncb) override;
   std::string ProgramPath() override { return Program; }
   std::optional<std::string> SpecialFolderPath(TSpecialFolder folder) override;

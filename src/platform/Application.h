@@ -37,7 +37,8 @@ class TApplication {
   void CreateForm(T*& reference) {
     auto form = std::make_unique<T>(*this);
     reference = form.get();
-    if (!main_form_) main_form_ = form.get();
+    if (!main_form_)
+      main_form_ = form.get();
     forms_.push_back(std::move(form));
   }
   [[nodiscard]] TForm* MainForm() const { return main_form_; }

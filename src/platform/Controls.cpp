@@ -8,91 +8,120 @@ namespace tavrel {
 
 // --- TControl -----------------------------------------------------------------------------------
 
-TControl::TControl(TWinControl* parent, std::string name) : name_(std::move(name)), parent_(parent) {
-  if (parent_) parent_->children_.push_back(this);
+TControl::TControl(TWinControl* parent, std::string name)
+    : name_(std::move(name)), parent_(parent) {
+  if (parent_)
+    parent_->children_.push_back(this);
 }
 
 TControl::~TControl() {
   peer_.reset();
-  if (parent_) std::erase(parent_->children_, this);
+  if (parent_)
+    std::erase(parent_->children_, this);
 }
 
 TForm* TControl::OwnerForm() {
   TControl* control = this;
-  while (control->parent_) control = control->parent_;
+  while (control->parent_)
+    control = control->parent_;
   return dynamic_cast<TForm*>(control);
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
   const TRect bounds{left, top, width, height};
-  if (bounds == bounds_) return;
+  if (bounds == bounds_)
+    return;
   const bool resized = width != bounds_.Width || height != bounds_.Height;
   bounds_ = bounds;
-  if (peer_) peer_->SyncBounds();
-  if (resized) Resized();
+  if (peer_)
+    peer_->SyncBounds();
+  if (resized)
+    Resized();
 }
 
 void TControl::BoundsChangedByUser(const TRect& bounds) {
   const bool resized = bounds.Width != bounds_.Width || bounds.Height != bounds_.Height;
   bounds_ = bounds;
-  if (resized) Resized();
+  if (resized)
+    Resized();
 }
 
 void TControl::SetAlign(TAlign align) {
   align_ = align;
-  if (parent_) parent_->Realign();
+  if (parent_)
+    parent_->Realign();
 }
 
 void TControl::SetVisible(bool visible) {
-  if (visible == visible_) return;
+  if (visible == visible_)
+    return;
   visible_ = visible;
-  if (peer_) peer_->SyncVisible();
+  if (peer_)
+    peer_->SyncVisible();
 }
 
 void TControl::SetCaption(const std::string& caption) {
   caption_ = caption;
-  if (peer_) peer_->SyncText();
+  if (peer_)
+    peer_->SyncText();
 }
 
 void TControl::SetColor(TColor color) {
   color_ = color;
-  if (peer_) peer_->SyncLook();
+  if (peer_)
+    peer_->SyncLook();
 }
 
 void TControl::Refresh() {
-  if (peer_) peer_->Refresh();
+  if (peer_)
+    peer_->Refresh();
 }
 
 void TControl::Invalidate() {
-  if (peer_) peer_->Invalidate();
+  if (peer_)
+    peer_->Invalidate();
 }
 
 void TControl::SetFocus() {
-  if (peer_) peer_->SetFocus();
+  if (peer_)
+    peer_->SetFocus();
 }
 
-WindowHandle TControl::Handle() const { return peer_ ? peer_->Handle() : 0; }
+WindowHandle TControl::Handle() const {
+  return peer_ ? peer_->Handle() : 0;
+}
 
 void TControl::MouseDown(TMouseButton button, int x, int y) {
-  if (OnMouseDown) OnMouseDown(this, button, x, y);
+  if (OnMouseDown)
+    OnMouseDown(this, button, x, y);
 }
 void TControl::MouseUp(TMouseButton button, int x, int y) {
-  if (OnMouseUp) OnMouseUp(this, button, x, y);
+  if (OnMouseUp)
+    OnMouseUp(this, button, x, y);
 }
 void TControl::MouseEnter() {
-  if (OnMouseEnter) OnMouseEnter(this);
+  if (OnMouseEnter)
+    OnMouseEnter(this);
 }
 void TControl::MouseLeave() {
-  if (OnMouseLeave) OnMouseLeave(this);
+  if (OnMouseLeave)
+    OnMouseLeave(this);
 }
 void TControl::Click() {
-  if (OnClick) OnClick(this);
+  if (OnClick)
+    OnClick(this);
 }
 void TControl::DblClick() {
-  if (OnDblClick) OnDblClick(this);
+  if (OnDblClick)
+    OnDblClick(this);
 }
 void TControl::Enter() {
-  if (OnEnter) OnEnter(this);
+  if (OnEnter)
+    OnEnter(this);
+}
+void TControl::Painted() {
+  if (OnPaint)
+    OnPaint(this);
 }
 
 // --- TWinControl --------------------------------------------------------------------------------
@@ -141,36 +170,54 @@ void TWinControl::Realign() {
 
 void TWinControl::CreatePeers(Toolkit& toolkit) {
   CreateOwnPeer(toolkit);
-  for (TControl* child : children_) child->CreatePeers(toolkit);
+  for (TControl* child : children_)
+    child->CreatePeers(toolkit);
 }
 
-void TPanel::CreateOwnPeer(Toolkit& toolkit) { SetPeer(toolkit.CreatePanelPeer(*this)); }
+void TPanel::CreateOwnPeer(Toolkit& toolkit) {
+  SetPeer(toolkit.CreatePanelPeer(*this));
+}
 
 void TImage::SetPicture(const TBitmap& picture) {
   picture_ = picture;
-  if (Peer()) Peer()->SyncLook();
+  if (Peer())
+    Peer()->SyncLook();
 }
 
-void TImage::CreatePeers(Toolkit& toolkit) { SetPeer(toolkit.CreateImagePeer(*this)); }
+void TImage::CreatePeers(Toolkit& toolkit) {
+  SetPeer(toolkit.CreateImagePeer(*this));
+}
 
-void TLabel::CreatePeers(Toolkit& toolkit) { SetPeer(toolkit.CreateLabelPeer(*this)); }
+void TLabel::CreatePeers(Toolkit& toolkit) {
+  SetPeer(toolkit.CreateLabelPeer(*this));
+}
 
-void TEdit::CreateOwnPeer(Toolkit& toolkit) { SetPeer(toolkit.CreateEditPeer(*this)); }
+void TEdit::CreateOwnPeer(Toolkit& toolkit) {
+  SetPeer(toolkit.CreateEditPeer(*this));
+}
 
-void TButton::CreateOwnPeer(Toolkit& toolkit) { SetPeer(toolkit.CreateButtonPeer(*this)); }
+void TButton::CreateOwnPeer(Toolkit& toolkit) {
+  SetPeer(toolkit.CreateButtonPeer(*this));
+}
 
-void TGraphicControl::CreatePeers(Toolkit& toolkit) { SetPeer(toolkit.CreateGraphicPeer(*this)); }
+void TGraphicControl::CreatePeers(Toolkit& toolkit) {
+  SetPeer(toolkit.CreateGraphicPeer(*this));
+}
 
 // --- TWebBrowser --------------------------------------------------------------------------------
 
-void TWebBrowser::CreateOwnPeer(Toolkit& toolkit) { SetPeer(toolkit.CreateBrowserPeer(*this)); }
+void TWebBrowser::CreateOwnPeer(Toolkit& toolkit) {
+  SetPeer(toolkit.CreateBrowserPeer(*this));
+}
 
 void TWebBrowser::Navigate(const std::string& url) {
-  if (Browser()) Browser()->Navigate(url);
+  if (Browser())
+    Browser()->Navigate(url);
 }
 
 void TWebBrowser::Navigate(const std::string& url, const NavigationRequestPtr& request) {
-  if (!Browser()) return;
+  if (!Browser())
+    return;
   if (request) {
     Browser()->Navigate(url, request);
   } else {
@@ -179,17 +226,21 @@ void TWebBrowser::Navigate(const std::string& url, const NavigationRequestPtr& r
 }
 
 void TWebBrowser::Stop() {
-  if (Browser()) Browser()->Stop();
+  if (Browser())
+    Browser()->Stop();
 }
 
-bool TWebBrowser::Busy() const { return Browser() && Browser()->Busy(); }
+bool TWebBrowser::Busy() const {
+  return Browser() && Browser()->Busy();
+}
 
 std::string TWebBrowser::LocationURL() const {
   return Browser() ? Browser()->LocationURL() : std::string{};
 }
 
 void TWebBrowser::ExecScript(const std::string& script) {
-  if (Browser()) Browser()->ExecScript(script);
+  if (Browser())
+    Browser()->ExecScript(script);
 }
 
 void TWebBrowser::Evaluate(const std::string& script, ScriptDone done) {
@@ -202,55 +253,71 @@ void TWebBrowser::Evaluate(const std::string& script, ScriptDone done) {
 
 void TWebBrowser::BeforeNavigate2(const std::string& url, const NavigationRequestPtr& request,
                                   bool& cancel) {
-  if (OnBeforeNavigate2) OnBeforeNavigate2(this, url, request, cancel);
+  if (OnBeforeNavigate2)
+    OnBeforeNavigate2(this, url, request, cancel);
 }
 
 void TWebBrowser::NavigateComplete2(const std::string& url) {
-  if (OnNavigateComplete2) OnNavigateComplete2(this, url);
+  if (OnNavigateComplete2)
+    OnNavigateComplete2(this, url);
 }
 
 void TWebBrowser::DocumentComplete(const std::string& url) {
-  if (OnDocumentComplete) OnDocumentComplete(this, url);
+  if (OnDocumentComplete)
+    OnDocumentComplete(this, url);
 }
 
 void TWebBrowser::DownloadComplete() {
-  if (OnDownloadComplete) OnDownloadComplete(this);
+  if (OnDownloadComplete)
+    OnDownloadComplete(this);
 }
 
 // --- Menus and tray icon ------------------------------------------------------------------------
 
 void TPopupMenu::SetCaption(TMenuItem& item, const std::string& caption) {
   item.Caption = caption;
-  if (peer_) peer_->SyncItems();
+  if (peer_)
+    peer_->SyncItems();
 }
 
 void TPopupMenu::SetVisible(TMenuItem& item, bool visible) {
   item.Visible = visible;
-  if (peer_) peer_->SyncItems();
+  if (peer_)
+    peer_->SyncItems();
 }
 
 void TPopupMenu::Popup(int screen_x, int screen_y) {
-  if (peer_) peer_->Popup(screen_x, screen_y);
+  if (peer_)
+    peer_->Popup(screen_x, screen_y);
 }
 
-void TPopupMenu::CreatePeers(Toolkit& toolkit) { peer_ = toolkit.CreateMenuPeer(*this); }
+void TPopupMenu::CreatePeers(Toolkit& toolkit) {
+  peer_ = toolkit.CreateMenuPeer(*this);
+}
 
 void TPopupMenu::ItemClicked(std::size_t index) {
-  if (index >= items_.size()) return;
+  if (index >= items_.size())
+    return;
   TMenuItem* item = items_[index];
-  if (item->OnClick) item->OnClick(item);
+  if (item->OnClick)
+    item->OnClick(item);
 }
 
 void TTrayIcon::SetVisible(bool visible) {
-  if (visible == visible_) return;
+  if (visible == visible_)
+    return;
   visible_ = visible;
-  if (peer_) peer_->SyncVisible();
+  if (peer_)
+    peer_->SyncVisible();
 }
 
-void TTrayIcon::CreatePeers(Toolkit& toolkit) { peer_ = toolkit.CreateTrayPeer(*this); }
+void TTrayIcon::CreatePeers(Toolkit& toolkit) {
+  peer_ = toolkit.CreateTrayPeer(*this);
+}
 
 void TTrayIcon::Click() {
-  if (OnClick) OnClick(this);
+  if (OnClick)
+    OnClick(this);
 }
 
 // --- TForm --------------------------------------------------------------------------------------
@@ -278,22 +345,28 @@ void TForm::SetVisible(bool visible) {
 
 void TForm::Close() {
   Hide();
-  if (application_.MainForm() == this) application_.Terminate();
+  if (application_.MainForm() == this)
+    application_.Terminate();
 }
 
 void TForm::Minimize() {
-  if (Window()) Window()->Minimize();
+  if (Window())
+    Window()->Minimize();
 }
 
 void TForm::BeginSystemMove() {
-  if (Window()) Window()->BeginSystemMove();
+  if (Window())
+    Window()->BeginSystemMove();
 }
 
-void TForm::Realize() { CreatePeers(application_.GetToolkit()); }
+void TForm::Realize() {
+  CreatePeers(application_.GetToolkit());
+}
 
 void TForm::Resized() {
   TWinControl::Resized();
-  if (OnResize) OnResize(this);
+  if (OnResize)
+    OnResize(this);
 }
 
 void TForm::CreateOwnPeer(Toolkit& toolkit) {

@@ -57,9 +57,9 @@ class ControlPeer {
   virtual void SyncBounds() = 0;
   virtual void SyncVisible() = 0;
   virtual void SyncText() {}
-  virtual void SyncLook() {}     // colours, pictures
-  virtual void Refresh() {}      // paint now
-  virtual void Invalidate() {}   // paint soon
+  virtual void SyncLook() {}    // colours, pictures
+  virtual void Refresh() {}     // paint now
+  virtual void Invalidate() {}  // paint soon
   virtual void SetFocus() {}
   [[nodiscard]] virtual WindowHandle Handle() const { return 0; }
 };
@@ -113,6 +113,7 @@ class TControl {
   std::function<void(TControl*)> OnMouseLeave;
   std::function<void(TControl*, TMouseButton, int x, int y)> OnMouseDown;
   std::function<void(TControl*, TMouseButton, int x, int y)> OnMouseUp;
+  std::function<void(TControl*)> OnPaint;  // after the control's window has been painted
 
   // Raised by the backend; coordinates are the control's own.
   virtual void MouseDown(TMouseButton button, int x, int y);
@@ -122,6 +123,7 @@ class TControl {
   virtual void Click();
   virtual void DblClick();
   virtual void Enter();
+  virtual void Painted();
   // The user changed the text (edit boxes) or the window was moved or sized by the user.
   void TextEditedByUser(const std::string& text) { caption_ = text; }
   void BoundsChangedByUser(const TRect& bounds);
