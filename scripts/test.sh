@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: unit tests under the address
+# and undefined-behaviour sanitizers, the build-data checks, and the end-to-end tests under Xvfb.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build-test"
+"$top/scripts/install-deps.sh"
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVREL_TESTS=ON
+cmake --build "$build" -j "$(nproc)"
+# Formatting is part of the build's contract.
+if ! (cd "$top" && git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror); then
+  echo "error: sources are not formatted; run clang-format -i on the files above" >&2
+  exit 1
+fi
+ctest --test-dir "$build" --output-on-failure --timeout 600 "$@"
