@@ -1,0 +1,432 @@
+#include "gtk/GtkBrowser.h"
+
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "gtk/GtkCanvas.h"
+#include "gtk/GtkCommon.h"
+#include "gtk/GtkPeers.h"
+#include "gtk/GtkToolkit.h"
+#include "platform/Application.h"
+
+namespace tavrel::gtk {
+
+WebKitWebContext* SharedWebContext() {
+  static WebKitWebContext* const context = [] {
+    gchar* data = g_build_filename(g_get_user_data_dir(), "tavrel", nullptr);
+    gchar* cache = g_build_filename(g_get_user_cache_dir(), "tavrel", nullptr);
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data, "base-cache-directory", cache, nullptr);
+    WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    gchar* cookies = g_build_filename(data, "cookies.sqlite", nullptr);
+    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(made),
+                                                 cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    g_free(cookies);
+    g_free(cache);
+    g_free(data);
+    return made;
+  }();
+  return context;
+}
+
+namespace {
+
+constexpr const char* kBlank = "about:blank";
+
+// The page's own request, kept past its policy decision so that another view can send it again
+// with its method, body and headers.
+class NavigationRequest final : public TNavigationRequest {
+ public:
+  explicit NavigationRequest(WebKitURIRequest* request)
+      : request_(WEBKIT_URI_REQUEST(g_object_ref(request))) {}
+  ~NavigationRequest() override { g_object_unref(request_); }
+  NavigationRequest(const NavigationRequest&) = delete;
+  NavigationRequest& operator=(const NavigationRequest&) = delete;
+  [[nodiscard]] WebKitURIRequest* Get() const { return request_; }
+
+ private:
+  WebKitURIRequest* request_;
+};
+
+GtkWidget* OpenScriptWindow(WebKitWebView* opener);
+
+// A window the page opened (window.open, target=_blank): a plain browser window of the
+// program's own, on the opener's web process.
+class ScriptWindow {
+ public:
+  static GtkWidget* Open(WebKitWebView* opener) {
+    auto* self = new ScriptWindow();
+    self->view_ = webkit_web_view_new_with_related_view(opener);
+    self->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(self->window_), 800, 600);
+    gtk_container_add(GTK_CONTAINER(self->window_), self->view_);
+    g_signal_connect(self->view_, "ready-to-show", G_CALLBACK(OnReadyToShow), self);
+    g_signal_connect(self->view_, "close", G_CALLBACK(OnClose), self);
+    g_signal_connect(self->view_, "create", G_CALLBACK(OnCreate), nullptr);
+    g_signal_connect(self->view_, "notify::title", G_CALLBACK(OnTitle), self);
+    g_signal_connect(self->window_, "destroy", G_CALLBACK(OnDestroy), self);
+    return self->view_;
+  }
+
+  static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer) {
+    return OpenScriptWindow(view);
+  }
+
+ private:
+  static void OnReadyToShow(WebKitWebView* view, gpointer data) {
+    auto* self = static_cast<ScriptWindow*>(data);
+    WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
+    GdkRectangle geometry{};
+    webkit_window_properties_get_geometry(properties, &geometry);
+    if (geometry.width > 0 && geometry.height > 0) {
+      gtk_window_set_default_size(GTK_WINDOW(self->window_), geometry.width, geometry.height);
+    }
+    if (geometry.x != 0 || geometry.y != 0) {
+      gtk_window_move(GTK_WINDOW(self->window_), geometry.x, geometry.y);
+    }
+    gtk_window_set_resizable(GTK_WINDOW(self->window_),
+                             webkit_window_properties_get_resizable(properties));
+    gtk_widget_show_all(self->window_);
+  }
+
+  static void OnClose(WebKitWebView*, gpointer data) {
+    gtk_widget_destroy(static_cast<ScriptWindow*>(data)->window_);
+  }
+
+  static void OnTitle(WebKitWebView* view, GParamSpec*, gpointer data) {
+    const gchar* title = webkit_web_view_get_title(view);
+    gtk_window_set_title(GTK_WINDOW(static_cast<ScriptWindow*>(data)->window_), title ? title : "");
+  }
+
+  static void OnDestroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<ScriptWindow*>(data);
+    g_signal_handlers_disconnect_by_data(self->view_, self);
+    delete self;
+  }
+
+  GtkWidget* view_ = nullptr;
+  GtkWidget* window_ = nullptr;
+};
+
+GtkWidget* OpenScriptWindow(WebKitWebView* opener) {
+  GtkWidget* view = nullptr;
+  Guarded([&] { view = ScriptWindow::Open(opener); });
+  return view;
+}
+
+class GtkBrowserPeer final : public BrowserPeer {
+ public:
+  explicit GtkBrowserPeer(TWebBrowser& browser)
+      : browser_(browser), holder_(browser, CanvasNew(), this) {
+    view_ = webkit_web_view_new_with_context(SharedWebContext());
+    g_object_ref_sink(view_);
+    CanvasPlace(holder_.Widget(), view_, ViewBounds());
+    gtk_widget_show(view_);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
+    g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
+    g_signal_connect(view_, "create", G_CALLBACK(ScriptWindow::OnCreate), nullptr);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
+  }
+
+  ~GtkBrowserPeer() override {
+    *alive_ = false;
+    if (flush_idle_)
+      g_source_remove(flush_idle_);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    gtk_widget_destroy(view_);
+    g_object_unref(view_);
+  }
+
+  GtkBrowserPeer(const GtkBrowserPeer&) = delete;
+  GtkBrowserPeer& operator=(const GtkBrowserPeer&) = delete;
+
+  void SyncBounds() override {
+    holder_.SyncBounds();
+    CanvasPlace(holder_.Widget(), view_, ViewBounds());
+  }
+  void SyncVisible() override { holder_.SyncVisible(); }
+  void SetFocus() override { gtk_widget_grab_focus(view_); }
+  [[nodiscard]] WindowHandle Handle() const override { return ToHandle(holder_.Widget()); }
+
+  void Navigate(const std::string& url) override { Navigate(url, nullptr); }
+
+  void Navigate(const std::string& url, const NavigationRequestPtr& request) override {
+    // A blank page must reach its completion before the next navigation starts, or the next one
+    // would cancel it and the page's first-blank-page work would never run.
+    if (blank_pending_) {
+      queued_.push_back({url, request});
+      return;
+    }
+    Load(url, request);
+  }
+
+  void Stop() override {
+    queued_.clear();
+    blank_pending_ = false;
+    load_requested_ = false;
+    webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view_));
+  }
+
+  [[nodiscard]] bool Busy() const override {
+    return load_requested_ || !queued_.empty() ||
+           webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view_));
+  }
+
+  [[nodiscard]] std::string LocationURL() const override {
+    const gchar* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view_));
+    return uri ? uri : "";
+  }
+
+  void ExecScript(const std::string& script) override {
+    if (!HasDocument())
+      return;
+    // A window.open in our own script must open its window, which the engine grants to user
+    // gestures only; page scripts keep that rule, as the setting is on only while ours runs.
+    WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view_));
+    if (scripts_running_++ == 0) {
+      webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    }
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_), script.data(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, OnScriptDone, new ScriptCall{alive_, this});
+  }
+
+  void Evaluate(const std::string& script, ScriptDone done) override {
+    auto* call = new EvaluateCall{alive_, std::move(done)};
+    if (!HasDocument()) {
+      g_idle_add(
+          [](gpointer data) -> gboolean {
+            Finish(static_cast<EvaluateCall*>(data), std::nullopt);
+            return G_SOURCE_REMOVE;
+          },
+          call);
+      return;
+    }
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_), script.data(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, OnEvaluateDone, call);
+  }
+
+ private:
+  struct PendingNavigation {
+    std::string Url;
+    NavigationRequestPtr Request;
+  };
+
+  struct ScriptCall {
+    std::weak_ptr<bool> Alive;
+    GtkBrowserPeer* Peer;
+  };
+
+  struct EvaluateCall {
+    std::weak_ptr<bool> Alive;
+    ScriptDone Done;
+  };
+
+  [[nodiscard]] TRect ViewBounds() const { return {0, 0, browser_.Width(), browser_.Height()}; }
+
+  [[nodiscard]] bool HasDocument() const {
+    return webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view_)) != nullptr;
+  }
+
+  void Load(const std::string& url, const NavigationRequestPtr& request) {
+    load_requested_ = true;
+    if (url == kBlank)
+      blank_pending_ = true;
+    const auto* kept = dynamic_cast<const NavigationRequest*>(request.get());
+    if (kept) {
+      // The same request object carries the page's method, body and headers.
+      webkit_uri_request_set_uri(kept->Get(), url.c_str());
+      webkit_web_view_load_request(WEBKIT_WEB_VIEW(view_), kept->Get());
+    } else {
+      webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view_), url.c_str());
+    }
+  }
+
+  // The blank page is done with (or will never come): the navigations asked for meanwhile go
+  // ahead, in order.
+  void ReleaseQueue() {
+    blank_pending_ = false;
+    std::deque<PendingNavigation> queued;
+    queued.swap(queued_);
+    while (!queued.empty()) {
+      PendingNavigation next = std::move(queued.front());
+      queued.pop_front();
+      Navigate(next.Url, next.Request);
+      if (blank_pending_) {
+        for (auto& rest : queued)
+          queued_.push_back(std::move(rest));
+        return;
+      }
+    }
+  }
+
+  void ReleaseQueueSoon() {
+    blank_pending_ = false;
+    if (flush_idle_ || queued_.empty())
+      return;
+    flush_idle_ = g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<GtkBrowserPeer*>(data);
+          self->flush_idle_ = 0;
+          Guarded([&] { self->ReleaseQueue(); });
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+
+  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer data) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;
+    }
+    auto* self = static_cast<GtkBrowserPeer*>(data);
+    // The handler may stop this view and start others before it answers.
+    g_object_ref(decision);
+    bool cancel = false;
+    Guarded([&] {
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+      const gchar* uri = webkit_uri_request_get_uri(request);
+      const std::string url = uri ? uri : "";
+      self->browser_.BeforeNavigate2(url, std::make_shared<NavigationRequest>(request), cancel);
+      if (cancel && url == kBlank && self->blank_pending_)
+        self->ReleaseQueueSoon();
+    });
+    if (cancel) {
+      self->load_requested_ = false;
+      webkit_policy_decision_ignore(decision);
+    } else {
+      webkit_policy_decision_use(decision);
+    }
+    g_object_unref(decision);
+    return TRUE;
+  }
+
+  static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<GtkBrowserPeer*>(data);
+    Guarded([&] {
+      switch (event) {
+        case WEBKIT_LOAD_STARTED:
+          self->load_requested_ = false;
+          self->load_failed_ = false;
+          break;
+        case WEBKIT_LOAD_REDIRECTED:
+          break;
+        case WEBKIT_LOAD_COMMITTED:
+          self->browser_.NavigateComplete2(self->LocationURL());
+          break;
+        case WEBKIT_LOAD_FINISHED: {
+          self->load_requested_ = false;
+          const bool was_blank = self->blank_pending_ && self->LocationURL() == kBlank;
+          if (!self->load_failed_)
+            self->browser_.DocumentComplete(self->LocationURL());
+          self->browser_.DownloadComplete();
+          if (was_blank || (self->blank_pending_ && !webkit_web_view_is_loading(view))) {
+            self->ReleaseQueue();
+          }
+          break;
+        }
+      }
+    });
+  }
+
+  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
+    static_cast<GtkBrowserPeer*>(data)->load_failed_ = true;
+    return FALSE;
+  }
+
+  static gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu*, GdkEvent* event,
+                                WebKitHitTestResult*, gpointer data) {
+    auto* self = static_cast<GtkBrowserPeer*>(data);
+    TForm* form = self->browser_.OwnerForm();
+    if (!form)
+      return FALSE;
+    TMsg msg;
+    msg.hwnd = ToHandle(GTK_WIDGET(view));
+    msg.message = WM_CONTEXTMENU;
+    msg.wParam = msg.hwnd;
+    msg.lParam = -1;
+    gdouble x = 0;
+    gdouble y = 0;
+    if (event && gdk_event_get_root_coords(event, &x, &y)) {
+      msg.lParam = static_cast<std::intptr_t>((static_cast<std::uint32_t>(y) & 0xFFFF) << 16 |
+                                              (static_cast<std::uint32_t>(x) & 0xFFFF));
+    }
+    return FilterBackendMessage(form->Application(), msg) ? TRUE : FALSE;
+  }
+
+  static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                  gpointer data) {
+    auto* self = static_cast<GtkBrowserPeer*>(data);
+    self->load_requested_ = false;
+    self->ReleaseQueueSoon();
+  }
+
+  static void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* call = static_cast<ScriptCall*>(data);
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (value)
+      g_object_unref(value);
+    if (error)
+      g_error_free(error);
+    if (auto alive = call->Alive.lock(); alive && *alive && --call->Peer->scripts_running_ == 0) {
+      webkit_settings_set_javascript_can_open_windows_automatically(
+          webkit_web_view_get_settings(WEBKIT_WEB_VIEW(source)), FALSE);
+    }
+    delete call;
+  }
+
+  static void OnEvaluateDone(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* call = static_cast<EvaluateCall*>(data);
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    std::optional<std::string> text;
+    if (value && !error) {
+      gchar* printed = jsc_value_to_string(value);
+      if (printed)
+        text = printed;
+      g_free(printed);
+    }
+    if (value)
+      g_object_unref(value);
+    if (error)
+      g_error_free(error);
+    Finish(call, std::move(text));
+  }
+
+  static void Finish(EvaluateCall* call, std::optional<std::string> text) {
+    if (auto token = call->Alive.lock(); token && *token && call->Done) {
+      Guarded([&] { call->Done(std::move(text)); });
+    }
+    delete call;
+  }
+
+  TWebBrowser& browser_;
+  PlacedWidget holder_;
+  GtkWidget* view_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::deque<PendingNavigation> queued_;
+  bool blank_pending_ = false;
+  bool load_requested_ = false;
+  bool load_failed_ = false;
+  int scripts_running_ = 0;
+  guint flush_idle_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<BrowserPeer> MakeBrowserPeer(TWebBrowser& browser) {
+  return std::make_unique<GtkBrowserPeer>(browser);
+}
+
+}  // namespace tavrel::gtk

@@ -1,0 +1,72 @@
+// The GTK peers of the forms and their controls, and what they share: a control's widget placed on
+// its parent's canvas, and the form's window shape that follows its children.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/Controls.h"
+
+namespace tavrel::gtk {
+
+// A peer whose control holds other controls: they are placed on this canvas.
+class CanvasOwner {
+ public:
+  [[nodiscard]] virtual GtkWidget* ChildCanvas() const = 0;
+
+ protected:
+  ~CanvasOwner() = default;
+};
+
+// A control's top widget on its parent's canvas, kept in step with the control's bounds and
+// visibility. Holds a reference of its own; the widget's signal handlers connected with the owning
+// peer as data are disconnected before the widget is destroyed.
+class PlacedWidget {
+ public:
+  PlacedWidget(TControl& control, GtkWidget* widget, void* handler_data);
+  ~PlacedWidget();
+  PlacedWidget(const PlacedWidget&) = delete;
+  PlacedWidget& operator=(const PlacedWidget&) = delete;
+
+  [[nodiscard]] GtkWidget* Widget() const { return widget_; }
+  void SyncBounds();
+  void SyncVisible();
+
+ private:
+  TControl& control_;
+  GtkWidget* widget_;
+  void* handler_data_;
+};
+
+// Tells the control's form that the shape made of its children may have changed.
+void ChildShapeChanged(TControl& control);
+
+// Mouse presses on a container's own surface go to the windowless control under the pointer
+// (pictures, labels), or to the container itself.
+class WindowlessDispatch {
+ public:
+  explicit WindowlessDispatch(TWinControl& container) : container_(container) {}
+  void Press(const GdkEventButton* event);
+  void Release(const GdkEventButton* event);
+
+ private:
+  TWinControl& container_;
+  TControl* pressed_ = nullptr;
+  guint pressed_button_ = 0;
+};
+
+[[nodiscard]] TMouseButton ToMouseButton(guint button);
+
+std::unique_ptr<FormPeer> MakeFormPeer(TForm& form);
+std::unique_ptr<ControlPeer> MakePanelPeer(TPanel& panel);
+std::unique_ptr<ControlPeer> MakeImagePeer(TImage& image);
+std::unique_ptr<ControlPeer> MakeLabelPeer(TLabel& label);
+std::unique_ptr<ControlPeer> MakeEditPeer(TEdit& edit);
+std::unique_ptr<ControlPeer> MakeButtonPeer(TButton& button);
+std::unique_ptr<GraphicPeer> MakeGraphicPeer(TGraphicControl& control);
+std::unique_ptr<MenuPeer> MakeMenuPeer(TPopupMenu& menu);
+std::unique_ptr<TrayPeer> MakeTrayPeer(TTrayIcon& tray);
+
+}  // namespace tavrel::gtk

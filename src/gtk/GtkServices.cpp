@@ -1,0 +1,172 @@
+#include "gtk/GtkServices.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include <gtk/gtk.h>
+
+#include "gtk/GtkBrowser.h"
+#include "gtk/GtkCommon.h"
+#include "gtk/GtkToolkit.h"
+#include "platform/DesktopEntry.h"
+
+namespace tavrel::gtk {
+
+namespace {
+
+GdkMonitor* PrimaryMonitor() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display)
+    return nullptr;
+  if (GdkMonitor* primary = gdk_display_get_primary_monitor(display))
+    return primary;
+  return gdk_display_get_monitor(display, 0);
+}
+
+TRect ToRect(const GdkRectangle& rect) {
+  return {rect.x, rect.y, rect.width, rect.height};
+}
+
+std::string Joined(const gchar* folder, const char* name) {
+  gchar* path = g_build_filename(folder, name, nullptr);
+  std::string joined = path;
+  g_free(path);
+  return joined;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint32_t GtkServices::GetTickCount() {
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(g_get_monotonic_time() / 1000));
+}
+
+TRect GtkServices::WorkArea() {
+  GdkMonitor* monitor = PrimaryMonitor();
+  if (!monitor)
+    return {};
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  return ToRect(area);
+}
+
+TRect GtkServices::ScreenRect() {
+  GdkMonitor* monitor = PrimaryMonitor();
+  if (!monitor)
+    return {};
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  return ToRect(area);
+}
+
+std::int16_t GtkServices::GetKeyState(int virtual_key) {
+  return KeyDown(virtual_key) ? std::int16_t{-128} : std::int16_t{0};
+}
+
+bool GtkServices::IsChild(WindowHandle parent, WindowHandle child) {
+  if (!parent || !child || parent == child)
+    return false;
+  GtkWidget* parent_widget = ToWidget(parent);
+  GtkWidget* child_widget = ToWidget(child);
+  if (!GTK_IS_WIDGET(parent_widget) || !GTK_IS_WIDGET(child_widget))
+    return false;
+  return gtk_widget_is_ancestor(child_widget, parent_widget) != FALSE;
+}
+
+void GtkServices::ShellExecute(WindowHandle, const std::string& verb, const std::string& file) {
+  if (!verb.empty() && g_ascii_strcasecmp(verb.c_str(), "open") != 0)
+    return;
+  std::string uri = file;
+  if (g_path_is_absolute(file.c_str())) {
+    gchar* converted = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+    if (!converted)
+      return;
+    uri = converted;
+    g_free(converted);
+  }
+  GError* error = nullptr;
+  g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
+  if (error)
+    g_error_free(error);
+}
+
+std::uint8_t GtkServices::Netbios(TNcb& ncb) {
+  if (ncb.ncb_command == NCBENUM || !listed_) {
+    adapters_ = ListAdapters("/sys/class/net");
+    listed_ = true;
+  }
+  return RunAdapterCommand(ncb, adapters_);
+}
+
+std::string GtkServices::ProgramPath() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path)
+    return {};
+  return std::string(path, static_cast<std::size_t>(length));
+}
+
+std::optional<std::string> GtkServices::SpecialFolderPath(TSpecialFolder folder) {
+  switch (folder) {
+    case TSpecialFolder::Desktop:
+    case TSpecialFolder::DesktopDirectory: {
+      const gchar* desktop = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP);
+      if (!desktop)
+        return std::nullopt;
+      return std::string(desktop);
+    }
+    case TSpecialFolder::Programs:
+      return Joined(g_get_user_data_dir(), "applications");
+    case TSpecialFolder::Startup:
+      return Joined(g_get_user_config_dir(), "autostart");
+  }
+  return std::nullopt;
+}
+
+bool GtkServices::FileExists(const std::string& path) {
+  struct stat info;
+  // A dangling link counts: nothing is ever written through it.
+  return lstat(path.c_str(), &info) == 0;
+}
+
+bool GtkServices::SaveShortcut(const TShortcut& shortcut, const std::string& path) {
+  const std::string text = FormatDesktopEntry(shortcut);
+  // A desktop only launches an entry that is executable; an existing file, or a link in its
+  // place, is never touched.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);
+  if (fd < 0)
+    return false;
+  const bool written = WriteAll(fd, text);
+  const bool closed = close(fd) == 0;
+  if (!written || !closed) {
+    unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+void GtkServices::DeleteBrowserCache() {
+  WebKitWebsiteDataManager* manager =
+      webkit_web_context_get_website_data_manager(SharedWebContext());
+  const auto kinds =
+      static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_ALL & ~WEBKIT_WEBSITE_DATA_COOKIES);
+  webkit_website_data_manager_clear(manager, kinds, 0, nullptr, nullptr, nullptr);
+}
+
+}  // namespace tavrel::gtk

@@ -1,0 +1,347 @@
+#include "gtk/GtkToolkit.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "gtk/GtkBrowser.h"
+#include "gtk/GtkCommon.h"
+#include "gtk/GtkPeers.h"
+
+namespace tavrel::gtk {
+
+namespace {
+
+constexpr int VK_TAB = 0x09;
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_MENU = 0x12;
+constexpr int VK_PAUSE = 0x13;
+constexpr int VK_CAPITAL = 0x14;
+constexpr int VK_SPACE = 0x20;
+constexpr int VK_PRIOR = 0x21;
+constexpr int VK_NEXT = 0x22;
+constexpr int VK_END = 0x23;
+constexpr int VK_HOME = 0x24;
+constexpr int VK_UP = 0x26;
+constexpr int VK_DOWN = 0x28;
+constexpr int VK_INSERT = 0x2D;
+constexpr int VK_DELETE = 0x2E;
+constexpr int VK_LWIN = 0x5B;
+constexpr int VK_RWIN = 0x5C;
+constexpr int VK_APPS = 0x5D;
+constexpr int VK_NUMPAD0 = 0x60;
+constexpr int VK_F1 = 0x70;
+
+// The modifier state of the event the filter is looking at.
+std::optional<GdkModifierType> g_filtered_state;
+
+int VirtualKeyOfKeyval(guint keyval) {
+  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z)
+    return static_cast<int>(keyval - GDK_KEY_a) + 'A';
+  if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z)
+    return static_cast<int>(keyval - GDK_KEY_A) + 'A';
+  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9)
+    return static_cast<int>(keyval - GDK_KEY_0) + '0';
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F24) {
+    return static_cast<int>(keyval - GDK_KEY_F1) + VK_F1;
+  }
+  if (keyval >= GDK_KEY_KP_0 && keyval <= GDK_KEY_KP_9) {
+    return static_cast<int>(keyval - GDK_KEY_KP_0) + VK_NUMPAD0;
+  }
+  switch (keyval) {
+    case GDK_KEY_BackSpace:
+      return VK_BACK;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+      return VK_TAB;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      return VK_RETURN;
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R:
+      return VK_SHIFT;
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R:
+      return VK_CONTROL;
+    case GDK_KEY_Alt_L:
+    case GDK_KEY_Alt_R:
+    case GDK_KEY_Meta_L:
+    case GDK_KEY_Meta_R:
+      return VK_MENU;
+    case GDK_KEY_Pause:
+      return VK_PAUSE;
+    case GDK_KEY_Caps_Lock:
+      return VK_CAPITAL;
+    case GDK_KEY_Escape:
+      return VK_ESCAPE;
+    case GDK_KEY_space:
+      return VK_SPACE;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up:
+      return VK_PRIOR;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down:
+      return VK_NEXT;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End:
+      return VK_END;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+      return VK_HOME;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+      return VK_LEFT;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+      return VK_UP;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+      return VK_RIGHT;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+      return VK_DOWN;
+    case GDK_KEY_Insert:
+    case GDK_KEY_KP_Insert:
+      return VK_INSERT;
+    case GDK_KEY_Delete:
+    case GDK_KEY_KP_Delete:
+      return VK_DELETE;
+    case GDK_KEY_Super_L:
+      return VK_LWIN;
+    case GDK_KEY_Super_R:
+      return VK_RWIN;
+    case GDK_KEY_Menu:
+      return VK_APPS;
+    default:
+      return 0;
+  }
+}
+
+[[nodiscard]] bool IsLetterOrDigit(int key) {
+  return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+}
+
+// Key codes name physical keys: with a non-Latin layout, or a shifted digit, the key's Latin
+// letter or digit on another group or level is its code.
+int PhysicalLetterOrDigit(guint16 keycode) {
+  GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+  GdkKeymapKey* keys = nullptr;
+  guint* keyvals = nullptr;
+  gint count = 0;
+  int found = 0;
+  if (gdk_keymap_get_entries_for_keycode(keymap, keycode, &keys, &keyvals, &count)) {
+    for (gint i = 0; i < count && !found; ++i) {
+      const int key = VirtualKeyOfKeyval(keyvals[i]);
+      if (IsLetterOrDigit(key))
+        found = key;
+    }
+  }
+  g_free(keys);
+  g_free(keyvals);
+  return found;
+}
+
+WindowHandle TargetOf(const GdkEvent* event) {
+  GdkWindow* window = event->any.window;
+  if (!window)
+    return 0;
+  gpointer widget = nullptr;
+  gdk_window_get_user_data(window, &widget);
+  if (!widget)
+    return 0;
+  // Keys go to the toplevel's window in GTK; the message names the widget that has the focus.
+  if ((event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) && GTK_IS_WINDOW(widget)) {
+    if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget)))
+      return ToHandle(focus);
+  }
+  return ToHandle(static_cast<GtkWidget*>(widget));
+}
+
+std::intptr_t PointParam(gdouble x, gdouble y) {
+  const auto low = static_cast<std::uint32_t>(static_cast<std::int32_t>(x)) & 0xFFFF;
+  const auto high = static_cast<std::uint32_t>(static_cast<std::int32_t>(y)) & 0xFFFF;
+  return static_cast<std::intptr_t>(high << 16 | low);
+}
+
+[[nodiscard]] GdkModifierType StateOf(const GdkEvent* event) {
+  GdkModifierType state{};
+  gdk_event_get_state(event, &state);
+  // The event of a modifier key carries the state before it; the message sees the key's own.
+  if (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) {
+    const int key = VirtualKeyOfKeyval(event->key.keyval);
+    GdkModifierType own{};
+    if (key == VK_CONTROL)
+      own = GDK_CONTROL_MASK;
+    if (key == VK_SHIFT)
+      own = GDK_SHIFT_MASK;
+    if (key == VK_MENU)
+      own = GDK_MOD1_MASK;
+    state =
+        static_cast<GdkModifierType>(event->type == GDK_KEY_PRESS ? (state | own) : (state & ~own));
+  }
+  return state;
+}
+
+void HandleEvent(GdkEvent* event, gpointer data) {
+  auto* application = static_cast<TApplication*>(data);
+  bool drop = false;
+  if (auto msg = TranslateEvent(event)) {
+    g_filtered_state = StateOf(event);
+    Guarded([&] { drop = application->FilterMessage(*msg); });
+    g_filtered_state.reset();
+  }
+  if (!drop)
+    gtk_main_do_event(event);
+}
+
+void DispatchUnfiltered(GdkEvent* event, gpointer) {
+  gtk_main_do_event(event);
+}
+
+}  // namespace
+
+int VirtualKeyOf(const GdkEventKey* key) {
+  if (const int code = VirtualKeyOfKeyval(key->keyval))
+    return code;
+  return PhysicalLetterOrDigit(key->hardware_keycode);
+}
+
+std::optional<TMsg> TranslateEvent(const GdkEvent* event) {
+  TMsg msg;
+  switch (event->type) {
+    case GDK_KEY_PRESS:
+      msg.message = WM_KEYDOWN;
+      msg.wParam = static_cast<std::uintptr_t>(VirtualKeyOf(&event->key));
+      msg.lParam = 1;
+      break;
+    case GDK_KEY_RELEASE:
+      msg.message = WM_KEYUP;
+      msg.wParam = static_cast<std::uintptr_t>(VirtualKeyOf(&event->key));
+      msg.lParam = 1 | (std::intptr_t{1} << 30) | kKeyTransitionBit;
+      break;
+    case GDK_BUTTON_PRESS:
+      if (event->button.button == GDK_BUTTON_PRIMARY) {
+        msg.message = WM_LBUTTONDOWN;
+      } else if (event->button.button == GDK_BUTTON_SECONDARY) {
+        msg.message = WM_RBUTTONDOWN;
+      } else {
+        return std::nullopt;
+      }
+      msg.lParam = PointParam(event->button.x_root, event->button.y_root);
+      break;
+    case GDK_2BUTTON_PRESS:
+      if (event->button.button != GDK_BUTTON_SECONDARY)
+        return std::nullopt;
+      msg.message = WM_RBUTTONDBLCLK;
+      msg.lParam = PointParam(event->button.x_root, event->button.y_root);
+      break;
+    default:
+      return std::nullopt;
+  }
+  msg.hwnd = TargetOf(event);
+  return msg;
+}
+
+bool KeyDown(int virtual_key) {
+  GdkModifierType state{};
+  if (g_filtered_state) {
+    state = *g_filtered_state;
+  } else {
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+    state = static_cast<GdkModifierType>(gdk_keymap_get_modifier_state(keymap));
+  }
+  switch (virtual_key) {
+    case VK_CONTROL:
+      return (state & GDK_CONTROL_MASK) != 0;
+    case VK_SHIFT:
+      return (state & GDK_SHIFT_MASK) != 0;
+    case VK_MENU:
+      return (state & GDK_MOD1_MASK) != 0;
+    default:
+      return false;
+  }
+}
+
+bool FilterBackendMessage(TApplication& application, TMsg& msg) noexcept {
+  bool handled = false;
+  GdkModifierType state{};
+  if (!gtk_get_current_event_state(&state)) {
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+    state = static_cast<GdkModifierType>(gdk_keymap_get_modifier_state(keymap));
+  }
+  const auto outer = g_filtered_state;
+  g_filtered_state = state;
+  Guarded([&] { handled = application.FilterMessage(msg); });
+  g_filtered_state = outer;
+  return handled;
+}
+
+void ShowErrorDialog(const std::string& message) noexcept {
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_OK, "%s", message.c_str());
+  if (const gchar* name = g_get_application_name())
+    gtk_window_set_title(GTK_WINDOW(dialog), name);
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
+GtkToolkit::~GtkToolkit() = default;
+
+std::unique_ptr<FormPeer> GtkToolkit::CreateFormPeer(TForm& form) {
+  return MakeFormPeer(form);
+}
+std::unique_ptr<ControlPeer> GtkToolkit::CreatePanelPeer(TPanel& panel) {
+  return MakePanelPeer(panel);
+}
+std::unique_ptr<ControlPeer> GtkToolkit::CreateImagePeer(TImage& image) {
+  return MakeImagePeer(image);
+}
+std::unique_ptr<ControlPeer> GtkToolkit::CreateLabelPeer(TLabel& label) {
+  return MakeLabelPeer(label);
+}
+std::unique_ptr<ControlPeer> GtkToolkit::CreateEditPeer(TEdit& edit) {
+  return MakeEditPeer(edit);
+}
+std::unique_ptr<ControlPeer> GtkToolkit::CreateButtonPeer(TButton& button) {
+  return MakeButtonPeer(button);
+}
+std::unique_ptr<GraphicPeer> GtkToolkit::CreateGraphicPeer(TGraphicControl& control) {
+  return MakeGraphicPeer(control);
+}
+std::unique_ptr<BrowserPeer> GtkToolkit::CreateBrowserPeer(TWebBrowser& browser) {
+  return MakeBrowserPeer(browser);
+}
+std::unique_ptr<MenuPeer> GtkToolkit::CreateMenuPeer(TPopupMenu& menu) {
+  return MakeMenuPeer(menu);
+}
+std::unique_ptr<TrayPeer> GtkToolkit::CreateTrayPeer(TTrayIcon& tray) {
+  return MakeTrayPeer(tray);
+}
+
+void GtkToolkit::RunMessageLoop(TApplication& application) {
+  if (quit_requested_)
+    return;
+  gdk_event_handler_set(HandleEvent, &application, nullptr);
+  gtk_main();
+  gdk_event_handler_set(DispatchUnfiltered, nullptr, nullptr);
+}
+
+void GtkToolkit::QuitMessageLoop() {
+  if (gtk_main_level() > 0) {
+    gtk_main_quit();
+  } else {
+    quit_requested_ = true;
+  }
+}
+
+void GtkToolkit::ShowException(const std::string& message) {
+  ShowErrorDialog(message);
+}
+
+void GtkToolkit::ExitProcess(int code) {
+  std::fflush(nullptr);
+  _exit(code);
+}
+
+}  // namespace tavrel::gtk
