@@ -1,0 +1,69 @@
+// The base of every end-to-end test: a sandboxed home, the fixture server on the test catalogue's
+// port, a connection to the virtual screen, and the program built for one channel.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "harness/FixtureServer.h"
+#include "harness/NetworkNamespace.h"
+#include "harness/Program.h"
+#include "harness/Sandbox.h"
+#include "harness/WaitFor.h"
+#include "harness/XSession.h"
+
+namespace tavrel::e2e {
+
+// The port the test catalogue's addresses name.
+inline constexpr std::uint16_t kPort = TAVREL_E2E_PORT;
+
+// The desktop behind the program's windows, so that see-through parts are recognisable.
+inline constexpr Rgb kDesktopColour{0x80, 0x20, 0x80};
+
+// What each test channel's login page shows: one colour over the whole page.
+inline constexpr Rgb kLoginPageColour{0x3C, 0xB3, 0x71};
+
+// "http://127.0.0.1:PORT" followed by path.
+[[nodiscard]] std::string Address(const std::string& path);
+
+// Where tests leave screenshots and logs for a person to look at.
+[[nodiscard]] std::filesystem::path OutputRoot();
+
+std::ostream& operator<<(std::ostream& out, const WindowState& window);
+std::ostream& operator<<(std::ostream& out, const Rgb& colour);
+
+class E2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the program built for channel from the test catalogue; with network, inside that
+  // namespace. A second call ends the first program.
+  Program& Start(int channel, const NetworkNamespace* network = nullptr);
+
+  // Waits until the program's window of that role exists and satisfies condition; answers the
+  // last state seen (so a failure can show it) and whether the condition held.
+  struct Seen {
+    bool Held = false;
+    std::optional<WindowState> Last;
+  };
+  [[nodiscard]] Seen WaitForWindow(const std::string& role,
+                                   const std::function<bool(const WindowState&)>& condition);
+
+  // This test's own output folder.
+  [[nodiscard]] std::filesystem::path OutputDir() const;
+
+  std::unique_ptr<Sandbox> sandbox_;
+  std::unique_ptr<FixtureServer> server_;
+  std::unique_ptr<XSession> x_;
+  std::unique_ptr<Program> program_;
+};
+
+}  // namespace tavrel::e2e

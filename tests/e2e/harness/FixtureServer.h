@@ -1,0 +1,82 @@
+// The project's own web server for the end-to-end tests: it serves the channel pages the test
+// catalogue points at and records every request, so a test sees what reached "the partner".
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <libsoup/soup.h>
+
+#include "harness/WaitFor.h"
+
+namespace tavrel::e2e {
+
+struct Request {
+  std::string Method;
+  std::string Target;  // path, and "?" and the query as sent when there is one
+  std::vector<std::pair<std::string, std::string>> Headers;
+  std::string Body;
+
+  [[nodiscard]] std::string Path() const { return Target.substr(0, Target.find('?')); }
+  // The first header of that name, compared without regard to case.
+  [[nodiscard]] std::optional<std::string> Header(const std::string& name) const;
+};
+
+struct Page {
+  std::string Body;
+  std::string ContentType = "text/html; charset=utf-8";
+  unsigned Status = 200;
+};
+
+class FixtureServer {
+ public:
+  // Listens on 127.0.0.1:port; throws std::runtime_error saying why when it cannot.
+  explicit FixtureServer(std::uint16_t port);
+  ~FixtureServer();
+  FixtureServer(const FixtureServer&) = delete;
+  FixtureServer& operator=(const FixtureServer&) = delete;
+
+  // Serves page for every request whose path (without the query) is path; any other path gets
+  // a 404 page. Requests are recorded either way.
+  void Route(const std::string& path, Page page);
+
+  // Also accepts connections on a socket that listens already (made in another network
+  // namespace); the server owns it from now on. Throws when the server cannot use it.
+  void AddListener(int fd);
+
+  [[nodiscard]] std::vector<Request> Requests() const;
+
+  // The first recorded request that matches, once one has arrived within timeout.
+  [[nodiscard]] std::optional<Request> WaitForRequest(
+      const std::function<bool(const Request&)>& matches,
+      std::chrono::milliseconds timeout = kPatience) const;
+
+ private:
+  void Serve(std::uint16_t port, std::promise<std::string>& started);
+  static void Handle(SoupServer* server, SoupServerMessage* message, const char* path,
+                     GHashTable* query, gpointer self);
+  void Answer(SoupServerMessage* message);
+  // Runs fn on the server's thread and waits for it.
+  void OnServerThread(const std::function<void()>& fn);
+
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  SoupServer* server_ = nullptr;
+  std::thread thread_;
+
+  mutable std::mutex mutex_;
+  std::map<std::string, Page> routes_;  // guarded by mutex_
+  std::vector<Request> requests_;       // guarded by mutex_
+};
+
+}  // namespace tavrel::e2e

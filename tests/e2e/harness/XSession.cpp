@@ -1,0 +1,240 @@
+#include "harness/XSession.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tavrel::e2e {
+namespace {
+
+// Windows come and go while a test looks at them; a request about a window that has just been
+// destroyed must not end the test binary, as Xlib's default handler would.
+int IgnoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// How deep below the root a top-level window may sit: directly, or inside a frame.
+constexpr int kTopLevelDepth = 2;
+
+int ChannelValue(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) {
+    return 0;
+  }
+  int shift = 0;
+  while (((mask >> shift) & 1UL) == 0) {
+    ++shift;
+  }
+  const unsigned long max = mask >> shift;
+  return static_cast<int>(((pixel & mask) >> shift) * 255 / max);
+}
+
+}  // namespace
+
+bool Image::SavePng(const std::filesystem::path& path) const {
+  if (Width <= 0 || Height <= 0) {
+    return false;
+  }
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(Pixels.size() * 3);
+  for (const Rgb& pixel : Pixels) {
+    bytes.insert(bytes.end(), {pixel.Red, pixel.Green, pixel.Blue});
+  }
+  std::error_code ignored;
+  std::filesystem::create_directories(path.parent_path(), ignored);
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(bytes.data(), GDK_COLORSPACE_RGB, FALSE, 8, Width,
+                                               Height, Width * 3, nullptr, nullptr);
+  GError* error = nullptr;
+  const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);
+  if (error != nullptr) {
+    g_error_free(error);
+  }
+  g_object_unref(pixbuf);
+  return saved;
+}
+
+XSession::XSession(const std::string& display) {
+  XSetErrorHandler(IgnoreXError);
+  display_ = XOpenDisplay(display.c_str());
+  if (display_ == nullptr) {
+    throw std::runtime_error("cannot open X display " + display);
+  }
+  int event_base = 0;
+  int error_base = 0;
+  int major = 0;
+  int minor = 0;
+  if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor)) {
+    XCloseDisplay(display_);
+    throw std::runtime_error("X display " + display + " lacks the XTEST extension");
+  }
+}
+
+XSession::~XSession() {
+  XCloseDisplay(display_);
+}
+
+std::optional<std::string> XSession::TextProperty(XWindow window, const char* name,
+                                                  const char* type) {
+  Atom actual_type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(display_, name, False);
+  const Atom wanted = XInternAtom(display_, type, False);
+  if (XGetWindowProperty(display_, window, property, 0, 4096, False, wanted, &actual_type, &format,
+                         &count, &left, &data) != Success ||
+      data == nullptr) {
+    return std::nullopt;
+  }
+  std::optional<std::string> text;
+  if (actual_type == wanted && format == 8) {
+    text.emplace(reinterpret_cast<const char*>(data), count);
+  }
+  XFree(data);
+  return text;
+}
+
+std::optional<unsigned long> XSession::PidOf(XWindow window) {
+  Atom actual_type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_PID", False), 0, 1, False,
+                         XA_CARDINAL, &actual_type, &format, &count, &left, &data) != Success ||
+      data == nullptr) {
+    return std::nullopt;
+  }
+  std::optional<unsigned long> pid;
+  if (actual_type == XA_CARDINAL && format == 32 && count == 1) {
+    pid = *reinterpret_cast<const unsigned long*>(data);
+  }
+  XFree(data);
+  return pid;
+}
+
+void XSession::CollectTopLevels(XWindow parent, int depth, std::vector<XWindow>& found) {
+  Window root = 0;
+  Window parent_of = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display_, parent, &root, &parent_of, &children, &count) == 0) {
+    return;
+  }
+  for (unsigned int i = 0; i < count; ++i) {
+    if (PidOf(children[i])) {
+      found.push_back(children[i]);
+    } else if (depth < kTopLevelDepth) {
+      CollectTopLevels(children[i], depth + 1, found);
+    }
+  }
+  if (children != nullptr) {
+    XFree(children);
+  }
+}
+
+std::optional<WindowState> XSession::Describe(XWindow window) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+    return std::nullopt;
+  }
+  WindowState state;
+  state.Id = window;
+  state.Viewable = attributes.map_state == IsViewable;
+  state.Width = attributes.width;
+  state.Height = attributes.height;
+  Window child = 0;
+  if (!XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &state.Left,
+                             &state.Top, &child)) {
+    return std::nullopt;
+  }
+  state.Title = TextProperty(window, "_NET_WM_NAME", "UTF8_STRING")
+                    .value_or(TextProperty(window, "WM_NAME", "STRING").value_or(""));
+  return state;
+}
+
+std::vector<WindowState> XSession::WindowsOf(pid_t pid) {
+  XSync(display_, False);
+  std::vector<XWindow> candidates;
+  CollectTopLevels(DefaultRootWindow(display_), 0, candidates);
+  std::vector<WindowState> windows;
+  for (const XWindow window : candidates) {
+    if (PidOf(window) != static_cast<unsigned long>(pid)) {
+      continue;
+    }
+    if (auto state = Describe(window)) {
+      windows.push_back(*state);
+    }
+  }
+  return windows;
+}
+
+std::optional<WindowState> XSession::FindWindow(pid_t pid, const std::string& role) {
+  for (const WindowState& window : WindowsOf(pid)) {
+    if (TextProperty(window.Id, "WM_WINDOW_ROLE", "STRING") == role) {
+      return window;
+    }
+  }
+  return std::nullopt;
+}
+
+void XSession::Click(int x, int y) {
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+  XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+  XSync(display_, False);
+}
+
+Image XSession::Capture(int left, int top, int width, int height) {
+  const int screen_width = DisplayWidth(display_, DefaultScreen(display_));
+  const int screen_height = DisplayHeight(display_, DefaultScreen(display_));
+  const int x0 = std::clamp(left, 0, screen_width);
+  const int y0 = std::clamp(top, 0, screen_height);
+  const int x1 = std::clamp(left + width, 0, screen_width);
+  const int y1 = std::clamp(top + height, 0, screen_height);
+  Image image;
+  if (x1 <= x0 || y1 <= y0) {
+    return image;
+  }
+  XImage* shot =
+      XGetImage(display_, DefaultRootWindow(display_), x0, y0, static_cast<unsigned>(x1 - x0),
+                static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+  if (shot == nullptr) {
+    return image;
+  }
+  image.Width = x1 - x0;
+  image.Height = y1 - y0;
+  image.Pixels.reserve(static_cast<std::size_t>(image.Width) *
+                       static_cast<std::size_t>(image.Height));
+  for (int y = 0; y < image.Height; ++y) {
+    for (int x = 0; x < image.Width; ++x) {
+      const unsigned long pixel = XGetPixel(shot, x, y);
+      image.Pixels.push_back({static_cast<std::uint8_t>(ChannelValue(pixel, shot->red_mask)),
+                              static_cast<std::uint8_t>(ChannelValue(pixel, shot->green_mask)),
+                              static_cast<std::uint8_t>(ChannelValue(pixel, shot->blue_mask))});
+    }
+  }
+  XDestroyImage(shot);
+  return image;
+}
+
+Image XSession::CaptureScreen() {
+  return Capture(0, 0, DisplayWidth(display_, DefaultScreen(display_)),
+                 DisplayHeight(display_, DefaultScreen(display_)));
+}
+
+void XSession::PaintDesktop(Rgb colour) {
+  const Window root = DefaultRootWindow(display_);
+  const unsigned long pixel = (static_cast<unsigned long>(colour.Red) << 16) |
+                              (static_cast<unsigned long>(colour.Green) << 8) | colour.Blue;
+  XSetWindowBackground(display_, root, pixel);
+  XClearWindow(display_, root);
+  XSync(display_, False);
+}
+
+}  // namespace tavrel::e2e

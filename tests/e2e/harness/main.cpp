@@ -1,0 +1,20 @@
+// One virtual screen for the whole test binary; a test that finds it missing fails with the reason.
+#include <gtest/gtest.h>
+
+#include "harness/VirtualScreen.h"
+
+namespace {
+
+class ScreenEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { static_cast<void>(tavrel::e2e::VirtualScreen::Shared().Start()); }
+  void TearDown() override { tavrel::e2e::VirtualScreen::Shared().Stop(); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new ScreenEnvironment);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,72 @@
+// The launcher as the player sees and uses it: the login page inside its shaped window, and the
+// close button that ends the program.
+#include <string>
+
+#include "harness/E2eTest.h"
+
+namespace tavrel::e2e {
+namespace {
+
+// Client geometry of the launcher's parts.
+constexpr int kPanelLeft = 370;
+constexpr int kPanelTop = 195;
+constexpr int kPanelWidth = 675;
+constexpr int kPanelHeight = 360;
+constexpr int kCloseButtonCentreX = 1050 + 18;
+constexpr int kCloseButtonCentreY = 60 + 18;
+constexpr int kPictureWidth = 1115;  // the columns right of it are see-through
+
+using Launcher = E2eTest;
+
+TEST_F(Launcher, ShowsTheLoginPageInsideItsShapedWindow) {
+  Start(121);
+  const Seen shown = WaitForWindow("Form1", [](const WindowState& w) { return w.Viewable; });
+  ASSERT_TRUE(shown.Held) << "the launcher (role Form1) is not shown";
+  const WindowState launcher = *shown.Last;
+
+  const int page_x = launcher.Left + kPanelLeft + kPanelWidth / 2;
+  const int page_y = launcher.Top + kPanelTop + kPanelHeight / 2;
+  Rgb seen_colour;
+  const bool page_shown = WaitFor([&] {
+    seen_colour = x_->Capture(page_x, page_y, 1, 1).At(0, 0);
+    return seen_colour == kLoginPageColour;
+  });
+
+  const Image shot = x_->Capture(launcher.Left, launcher.Top, launcher.Width, launcher.Height);
+  ASSERT_TRUE(shot.SavePng(OutputRoot() / "launcher.png"));
+  ASSERT_TRUE(page_shown) << "the middle of the browser panel shows " << seen_colour
+                          << ", not the login page's " << kLoginPageColour;
+  ASSERT_EQ(shot.Width, 1134);
+  ASSERT_EQ(shot.Height, 691);
+
+  // The artwork leaves the rightmost columns in the window's key colour: the desktop shows there.
+  int opaque = 0;
+  for (int y = 0; y < shot.Height; ++y) {
+    for (int x = kPictureWidth; x < shot.Width; ++x) {
+      opaque += shot.At(x, y) == kDesktopColour ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(opaque, 0) << "pixels right of the picture are not see-through";
+  EXPECT_NE(shot.At(kCloseButtonCentreX, kCloseButtonCentreY), kDesktopColour)
+      << "the close button is see-through";
+}
+
+TEST_F(Launcher, CloseButtonEndsTheProgramWithExitCodeZero) {
+  Program& program = Start(121);
+  const Seen shown = WaitForWindow("Form1", [](const WindowState& w) { return w.Viewable; });
+  ASSERT_TRUE(shown.Held) << "the launcher (role Form1) is not shown";
+  // The player clicks once the login page is there.
+  ASSERT_TRUE(server_->WaitForRequest(
+      [](const Request& request) { return request.Path() == "/login/121"; }));
+  ASSERT_FALSE(program.Exited()) << program.Status();
+
+  const WindowState launcher = *shown.Last;
+  x_->Click(launcher.Left + kCloseButtonCentreX, launcher.Top + kCloseButtonCentreY);
+
+  ASSERT_TRUE(WaitFor([&] { return program.Exited(); }))
+      << "the program still runs after its close button was clicked";
+  EXPECT_EQ(program.ExitCode(), 0) << program.Status();
+}
+
+}  // namespace
+}  // namespace tavrel::e2e
