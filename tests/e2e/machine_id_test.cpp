@@ -76,17 +76,19 @@ void PrintTo(const IsolatedCase& machine, std::ostream* out) {
 class MachineIdIsolated : public E2eTest, public ::testing::WithParamInterface<IsolatedCase> {};
 
 TEST_P(MachineIdIsolated, FirstInterfaceByIndexCompletesTheLoginAddress) {
-  std::string why_not;
-  const auto network = NetworkNamespace::Create(GetParam().Interfaces, why_not);
-  if (!network) {
-    GTEST_SKIP() << "needs a network namespace of its own, which this machine refuses: " << why_not;
+  const MadeNamespace made = NetworkNamespace::Create(GetParam().Interfaces);
+  if (!made.Permitted) {
+    GTEST_SKIP() << "needs a network namespace of its own, which this machine refuses: "
+                 << made.Error;
   }
+  ASSERT_TRUE(made.Namespace) << made.Error;
+  const NetworkNamespace* network = made.Namespace.get();
   std::string error;
   const int listener = network->ListenOnLoopback(kPort, error);
   ASSERT_GE(listener, 0) << error;
   server_->AddListener(listener);
 
-  Start(17, network.get());
+  Start(17, network);
   const auto login =
       server_->WaitForRequest([](const Request& request) { return request.Path() == "/login17"; });
   ASSERT_TRUE(login) << "channel 17 asked for no login page; program " << program_->Status();

@@ -70,8 +70,11 @@ void E2eTest::TearDown() {
     }
   }
   if (program_) {
+    if (HasFailure()) {
+      std::cerr << "program " << program_->Status()
+                << "; its log: " << (OutputDir() / "program.log").string() << "\n";
+    }
     program_->Kill();
-    std::cerr << "program log: " << (OutputDir() / "program.log").string() << "\n";
   }
   program_.reset();
   x_.reset();
@@ -90,13 +93,20 @@ std::filesystem::path E2eTest::OutputDir() const {
   return OutputRoot() / name;
 }
 
+std::filesystem::path E2eTest::ProgramFile(int channel) {
+  return std::filesystem::path{TAVREL_E2E_PROGRAM_DIR} / ("tavrel_e2e_" + std::to_string(channel));
+}
+
 Program& E2eTest::Start(int channel, const NetworkNamespace* network) {
+  return StartFile(ProgramFile(channel), network);
+}
+
+Program& E2eTest::StartFile(const std::filesystem::path& executable,
+                            const NetworkNamespace* network) {
   program_.reset();
-  const std::filesystem::path executable =
-      std::filesystem::path{TAVREL_E2E_PROGRAM_DIR} / ("tavrel_e2e_" + std::to_string(channel));
   if (!std::filesystem::exists(executable)) {
-    throw std::runtime_error("no program for channel " + std::to_string(channel) + " at " +
-                             executable.string() + "; build the e2e_tests target");
+    throw std::runtime_error("no program at " + executable.string() +
+                             "; build the e2e_tests target");
   }
   Launch launch;
   launch.Executable = executable;

@@ -47,6 +47,11 @@ class E2eTest : public ::testing::Test {
   // Starts the program built for channel from the test catalogue; with network, inside that
   // namespace. A second call ends the first program.
   Program& Start(int channel, const NetworkNamespace* network = nullptr);
+  // The same with the program file at another place (a copy).
+  Program& StartFile(const std::filesystem::path& executable,
+                     const NetworkNamespace* network = nullptr);
+  // Where the program built for channel is.
+  [[nodiscard]] static std::filesystem::path ProgramFile(int channel);
 
   // Waits until the program's window of that role exists and satisfies condition; answers the
   // last state seen (so a failure can show it) and whether the condition held.

@@ -95,11 +95,13 @@ bool RunIp(int fd, const std::vector<std::string>& args, std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<NetworkNamespace> NetworkNamespace::Create(
-    const std::vector<NetworkInterface>& interfaces, std::string& why_not) {
+MadeNamespace NetworkNamespace::Create(const std::vector<NetworkInterface>& interfaces) {
+  MadeNamespace made;
+  std::string& why_not = made.Error;
   int fd = -1;
   std::thread([&] {
     if (unshare(CLONE_NEWNET) != 0) {
+      made.Permitted = errno != EPERM;
       why_not = ErrnoText("unshare(CLONE_NEWNET), which needs root or CAP_SYS_ADMIN");
       return;
     }
@@ -114,15 +116,16 @@ std::unique_ptr<NetworkNamespace> NetworkNamespace::Create(
     }
   }).join();
   if (fd < 0) {
-    return nullptr;
+    return made;
   }
-  std::unique_ptr<NetworkNamespace> made{new NetworkNamespace{fd}};
+  made.Namespace.reset(new NetworkNamespace{fd});
   for (const NetworkInterface& interface : interfaces) {
     if (!RunIp(
             fd,
             {"link", "add", interface.Name, "address", interface.HardwareAddress, "type", "bridge"},
             why_not)) {
-      return nullptr;
+      made.Namespace.reset();
+      break;
     }
   }
   return made;

@@ -15,13 +15,19 @@ struct NetworkInterface {
   std::string HardwareAddress;  // "0a:0b:0c:01:02:03"
 };
 
+class NetworkNamespace;
+
+struct MadeNamespace {
+  std::unique_ptr<NetworkNamespace> Namespace;  // nothing when it could not be made
+  bool Permitted = true;  // false: this machine does not let the tests make one (not root)
+  std::string Error;
+};
+
 class NetworkNamespace {
  public:
   // A namespace whose loopback interface is up and which holds the given interfaces (Ethernet
-  // bridges, made in this order, so their index order is the order given). Nothing, with the
-  // reason in why_not, when this machine does not let the test make one (not root, no `ip`).
-  [[nodiscard]] static std::unique_ptr<NetworkNamespace> Create(
-      const std::vector<NetworkInterface>& interfaces, std::string& why_not);
+  // bridges, made in this order, so their index order is the order given).
+  [[nodiscard]] static MadeNamespace Create(const std::vector<NetworkInterface>& interfaces);
   ~NetworkNamespace();
   NetworkNamespace(const NetworkNamespace&) = delete;
   NetworkNamespace& operator=(const NetworkNamespace&) = delete;
