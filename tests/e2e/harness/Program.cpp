@@ -111,22 +111,40 @@ std::string Program::Status() {
   return "killed by signal " + std::to_string(WTERMSIG(*wait_status_));
 }
 
+bool Program::ReapGroup() noexcept {
+  for (;;) {
+    int status = 0;
+    const pid_t reaped = waitpid(-pid_, &status, WNOHANG);
+    if (reaped == pid_) {
+      wait_status_ = status;
+    } else if (reaped == 0) {
+      return false;
+    } else if (reaped < 0) {
+      return errno == ECHILD;
+    }
+  }
+}
+
 void Program::Kill() noexcept {
   if (pid_ <= 0 || killed_) {
     return;
   }
   killed_ = true;
-  // The group also holds the engine's helper processes, which may outlive the program itself.
+  // The group also holds the engine's helper processes, which may outlive the program itself;
+  // this process is their subreaper, so they are all collected here.
   kill(-pid_, SIGTERM);
+  bool gone = false;
   try {
-    static_cast<void>(WaitFor([this] { return Exited(); }, kTermPatience));
+    gone = WaitFor([this] { return ReapGroup(); }, kTermPatience);
   } catch (...) {
   }
-  kill(-pid_, SIGKILL);
-  if (!wait_status_) {
-    int status = 0;
-    if (waitpid(pid_, &status, 0) == pid_) {
-      wait_status_ = status;
+  if (!gone) {
+    kill(-pid_, SIGKILL);
+    while (!ReapGroup()) {
+      int status = 0;
+      if (waitpid(-pid_, &status, 0) == pid_) {
+        wait_status_ = status;
+      }
     }
   }
 }

@@ -45,6 +45,9 @@ class Program {
   void Kill() noexcept;
 
  private:
+  // Collects every ended process of the program's group; true once none is left.
+  bool ReapGroup() noexcept;
+
   pid_t pid_ = -1;
   std::optional<int> wait_status_;
   bool killed_ = false;
