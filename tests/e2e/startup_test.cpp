@@ -68,6 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Channels, StartUp,
                          ::testing::Values(StartCase{121, "/login/121", "Tavrel"},
                                            StartCase{1, "/login/1", "Tavrel"},
                                            StartCase{6, "/login/6", "Tavrel"},
+                                           // Nothing is appended to an empty query value.
+                                           StartCase{2, "/login/2?user=", "Tavrel"},
                                            StartCase{974, "/login/974", "Sorvane"}),
                          [](const auto& info) { return std::to_string(info.param.Channel); });
 
