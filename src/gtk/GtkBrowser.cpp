@@ -116,6 +116,36 @@ GtkWidget* OpenScriptWindow(WebKitWebView* opener) {
   return view;
 }
 
+std::string EscapeHtml(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string ErrorPage(const std::string& uri, const std::string& reason) {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + EscapeHtml(uri) +
+         "</title></head><body style=\"font-family: sans-serif; color: #cccccc; "
+         "background-color: #0e0905\"><p>" +
+         EscapeHtml(uri) + "</p><p>" + EscapeHtml(reason) + "</p></body></html>";
+}
+
 class GtkBrowserPeer final : public BrowserPeer {
  public:
   explicit GtkBrowserPeer(TWebBrowser& browser)
@@ -184,8 +214,9 @@ class GtkBrowserPeer final : public BrowserPeer {
   void ExecScript(const std::string& script) override {
     if (!HasDocument())
       return;
-    // A window.open in our own script must open its window, which the engine grants to user
-    // gestures only; page scripts keep that rule, as the setting is on only while ours runs.
+    // A window.open in our own script must open its window. The engine runs our scripts as a
+    // user gesture, but does not promise to; the setting makes sure, and is on only while ours
+    // run, so the page's own scripts still need the player's gesture.
     WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view_));
     if (scripts_running_++ == 0) {
       webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
@@ -337,9 +368,22 @@ class GtkBrowserPeer final : public BrowserPeer {
     });
   }
 
-  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
-    static_cast<GtkBrowserPeer*>(data)->load_failed_ = true;
-    return FALSE;
+  // A page that cannot be shown commits an error page under its own address, so that the
+  // address is still the browser's location and its completion is reported with it.
+  static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri,
+                               GError* error, gpointer data) {
+    auto* self = static_cast<GtkBrowserPeer*>(data);
+    self->load_failed_ = true;
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+      return FALSE;
+    }
+    Guarded([&] {
+      const std::string page = ErrorPage(failing_uri ? failing_uri : "", error->message);
+      webkit_web_view_load_alternate_html(view, page.c_str(), failing_uri, nullptr);
+    });
+    return TRUE;
   }
 
   static gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu*, GdkEvent* event,

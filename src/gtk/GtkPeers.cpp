@@ -179,6 +179,8 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     Connect(canvas_, "button-release-event", OnRelease, this);
     Connect(canvas_, "motion-notify-event", OnMotion, this);
     SyncBounds();
+    // A form's window exists, hidden, from the form's creation on, as tools expect of it.
+    gtk_widget_realize(window_);
   }
 
   ~GtkFormPeer() override {
@@ -587,6 +589,8 @@ class GtkGraphicPeer final : public GraphicPeer {
   }
 
   void DrawBitmap(const TBitmap& bitmap) override {
+    if (bitmap.Empty())
+      return;
     if (painting_) {
       PaintPicture(painting_, bitmap);
       return;
@@ -645,19 +649,21 @@ class GtkGraphicPeer final : public GraphicPeer {
     return TRUE;
   }
 
+  // A press's grab ending reports a crossing the control has seen already; only changes count.
   static gboolean OnEnter(GtkWidget*, GdkEventCrossing* event, gpointer data) {
     auto* self = static_cast<GtkGraphicPeer*>(data);
-    if (event->detail == GDK_NOTIFY_INFERIOR)
+    if (event->detail == GDK_NOTIFY_INFERIOR || self->pointer_inside_)
       return FALSE;
+    self->pointer_inside_ = true;
     Guarded([&] { self->control_.MouseEnter(); });
     return FALSE;
   }
 
   static gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer data) {
     auto* self = static_cast<GtkGraphicPeer*>(data);
-    // The end of a press's grab reports the pointer leaving once more; it left already.
-    if (event->detail == GDK_NOTIFY_INFERIOR || event->mode == GDK_CROSSING_UNGRAB)
+    if (event->detail == GDK_NOTIFY_INFERIOR || !self->pointer_inside_)
       return FALSE;
+    self->pointer_inside_ = false;
     Guarded([&] { self->control_.MouseLeave(); });
     return FALSE;
   }
@@ -666,6 +672,7 @@ class GtkGraphicPeer final : public GraphicPeer {
   PlacedWidget box_;
   cairo_t* painting_ = nullptr;
   std::optional<TBitmap> pending_;
+  bool pointer_inside_ = false;
 };
 
 // --- Menus and tray icon ------------------------------------------------------------------------
