@@ -42,6 +42,10 @@ std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
              << ")";
 }
 
+std::ostream& operator<<(std::ostream& out, const Point& point) {
+  return out << "(" << point.X << "," << point.Y << ")";
+}
+
 void E2eTest::SetUp() {
   VirtualScreen& screen = VirtualScreen::Shared();
   ASSERT_TRUE(screen.Running()) << screen.Error();

@@ -38,6 +38,7 @@ inline constexpr Rgb kLoginPageColour{0x3C, 0xB3, 0x71};
 
 std::ostream& operator<<(std::ostream& out, const WindowState& window);
 std::ostream& operator<<(std::ostream& out, const Rgb& colour);
+std::ostream& operator<<(std::ostream& out, const Point& point);
 
 class E2eTest : public ::testing::Test {
  protected:

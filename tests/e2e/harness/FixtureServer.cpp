@@ -28,7 +28,10 @@ FixtureServer::FixtureServer(std::uint16_t port) {
 }
 
 FixtureServer::~FixtureServer() {
-  OnServerThread([this] { g_main_loop_quit(loop_); });
+  OnServerThread([this] {
+    ReleaseHeld({});
+    g_main_loop_quit(loop_);
+  });
   thread_.join();
 }
 
@@ -102,6 +105,33 @@ void FixtureServer::Route(const std::string& path, Page page) {
   routes_[path] = std::move(page);
 }
 
+void FixtureServer::Hold(const std::string& path) {
+  const std::lock_guard lock{mutex_};
+  held_paths_.insert(path);
+}
+
+void FixtureServer::Release(const std::string& path) {
+  {
+    const std::lock_guard lock{mutex_};
+    held_paths_.erase(path);
+  }
+  OnServerThread([this, &path] { ReleaseHeld(path); });
+}
+
+void FixtureServer::ReleaseHeld(const std::string& path) {
+  std::vector<Held> still;
+  for (Held& held : held_) {
+    if (!path.empty() && held.Path != path) {
+      still.push_back(std::move(held));
+      continue;
+    }
+    Respond(held.Message, held.Answer);
+    soup_server_message_unpause(held.Message);
+    g_object_unref(held.Message);
+  }
+  held_ = std::move(still);
+}
+
 std::vector<Request> FixtureServer::Requests() const {
   const std::lock_guard lock{mutex_};
   return requests_;
@@ -157,15 +187,27 @@ void FixtureServer::Answer(SoupServerMessage* message) {
   g_bytes_unref(body);
 
   Page page{"<!DOCTYPE html><title>Not here</title>", "text/html; charset=utf-8", 404};
+  const std::string path = request.Path();
+  bool hold = false;
   {
     const std::lock_guard lock{mutex_};
-    if (const auto route = routes_.find(request.Path()); route != routes_.end()) {
+    if (const auto route = routes_.find(path); route != routes_.end()) {
       page = route->second;
     }
+    hold = held_paths_.count(path) > 0;
     requests_.push_back(std::move(request));
   }
   AnnounceChange();
 
+  if (hold) {
+    soup_server_message_pause(message);
+    held_.push_back({path, std::move(page), SOUP_SERVER_MESSAGE(g_object_ref(message))});
+    return;
+  }
+  Respond(message, page);
+}
+
+void FixtureServer::Respond(SoupServerMessage* message, const Page& page) {
   soup_server_message_set_status(message, page.Status, nullptr);
   soup_server_message_set_response(message, page.ContentType.c_str(), SOUP_MEMORY_COPY,
                                    page.Body.data(), page.Body.size());

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -50,6 +51,11 @@ class FixtureServer {
   // a 404 page. Requests are recorded either way.
   void Route(const std::string& path, Page page);
 
+  // Requests for path are recorded when they arrive but answered only at Release(path), as a
+  // slow partner answers; the server answers whatever it still holds when it ends.
+  void Hold(const std::string& path);
+  void Release(const std::string& path);
+
   // Also accepts connections on a socket that listens already (made in another network
   // namespace); the server owns it from now on. Throws when the server cannot use it.
   void AddListener(int fd);
@@ -66,6 +72,9 @@ class FixtureServer {
   static void Handle(SoupServer* server, SoupServerMessage* message, const char* path,
                      GHashTable* query, gpointer self);
   void Answer(SoupServerMessage* message);
+  static void Respond(SoupServerMessage* message, const Page& page);
+  // Answers the held requests for path, or all of them when path is empty; on the server's thread.
+  void ReleaseHeld(const std::string& path);
   // Runs fn on the server's thread and waits for it.
   void OnServerThread(const std::function<void()>& fn);
 
@@ -77,6 +86,13 @@ class FixtureServer {
   mutable std::mutex mutex_;
   std::map<std::string, Page> routes_;  // guarded by mutex_
   std::vector<Request> requests_;       // guarded by mutex_
+  std::set<std::string> held_paths_;    // guarded by mutex_
+  struct Held {
+    std::string Path;
+    Page Answer;
+    SoupServerMessage* Message;  // paused, referenced
+  };
+  std::vector<Held> held_;  // server's thread only
 };
 
 }  // namespace tavrel::e2e

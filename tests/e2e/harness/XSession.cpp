@@ -1,9 +1,11 @@
 #include "harness/XSession.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
@@ -20,6 +22,14 @@ int IgnoreXError(Display*, XErrorEvent*) {
 
 // How deep below the root a top-level window may sit: directly, or inside a frame.
 constexpr int kTopLevelDepth = 2;
+
+// A drag moves the pointer in this many steps, as a hand does, not in one jump.
+constexpr int kDragSteps = 8;
+
+unsigned long PixelOf(Rgb colour) {
+  return (static_cast<unsigned long>(colour.Red) << 16) |
+         (static_cast<unsigned long>(colour.Green) << 8) | colour.Blue;
+}
 
 int ChannelValue(unsigned long pixel, unsigned long mask) {
   if (mask == 0) {
@@ -57,7 +67,7 @@ bool Image::SavePng(const std::filesystem::path& path) const {
   return saved;
 }
 
-XSession::XSession(const std::string& display) {
+XSession::XSession(const std::string& display) : name_(display) {
   XSetErrorHandler(IgnoreXError);
   display_ = XOpenDisplay(display.c_str());
   if (display_ == nullptr) {
@@ -146,6 +156,7 @@ std::optional<WindowState> XSession::Describe(XWindow window) {
   WindowState state;
   state.Id = window;
   state.Viewable = attributes.map_state == IsViewable;
+  state.OverrideRedirect = attributes.override_redirect != False;
   state.Width = attributes.width;
   state.Height = attributes.height;
   Window child = 0;
@@ -183,10 +194,119 @@ std::optional<WindowState> XSession::FindWindow(pid_t pid, const std::string& ro
   return std::nullopt;
 }
 
-void XSession::Click(int x, int y) {
+std::vector<WindowState> XSession::ShownTopLevels() {
+  XSync(display_, False);
+  std::vector<WindowState> shown;
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) {
+    return shown;
+  }
+  for (unsigned int i = 0; i < count; ++i) {
+    if (auto state = Describe(children[i]); state && state->Viewable) {
+      shown.push_back(*state);
+    }
+  }
+  if (children != nullptr) {
+    XFree(children);
+  }
+  return shown;
+}
+
+bool XSession::ShapeContains(XWindow window, Shape shape, int x, int y) {
+  int count = 0;
+  int ordering = 0;
+  XRectangle* rectangles = XShapeGetRectangles(
+      display_, window, shape == Shape::Bounding ? ShapeBounding : ShapeInput, &count, &ordering);
+  bool inside = false;
+  for (int i = 0; i < count && !inside; ++i) {
+    const XRectangle& r = rectangles[i];
+    inside = x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+  }
+  if (rectangles != nullptr) {
+    XFree(rectangles);
+  }
+  return inside;
+}
+
+void XSession::MoveWindow(XWindow window, int left, int top) {
+  XMoveWindow(display_, window, left, top);
+  XSync(display_, False);
+}
+
+void XSession::MovePointer(int x, int y) {
   XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
-  XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-  XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+  XSync(display_, False);
+}
+
+void XSession::PressButton(int button) {
+  XTestFakeButtonEvent(display_, static_cast<unsigned>(button), True, CurrentTime);
+  XSync(display_, False);
+}
+
+void XSession::ReleaseButton(int button) {
+  XTestFakeButtonEvent(display_, static_cast<unsigned>(button), False, CurrentTime);
+  XSync(display_, False);
+}
+
+void XSession::Click(int x, int y, int button) {
+  MovePointer(x, y);
+  PressButton(button);
+  ReleaseButton(button);
+}
+
+void XSession::Drag(Point from, int dx, int dy) {
+  MovePointer(from.X, from.Y);
+  PressButton(1);
+  for (int step = 1; step <= kDragSteps; ++step) {
+    MovePointer(from.X + dx * step / kDragSteps, from.Y + dy * step / kDragSteps);
+  }
+  ReleaseButton(1);
+}
+
+void XSession::Key(unsigned long keysym, bool down) {
+  const KeyCode code = XKeysymToKeycode(display_, keysym);
+  if (code == 0) {
+    throw std::runtime_error(std::string{"the keyboard has no key for "} + XKeysymToString(keysym));
+  }
+  XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+}
+
+void XSession::PressKeys(const std::vector<std::string>& keysyms) {
+  std::vector<KeySym> keys;
+  for (const std::string& name : keysyms) {
+    const KeySym key = XStringToKeysym(name.c_str());
+    if (key == NoSymbol) {
+      throw std::runtime_error("no key is called " + name);
+    }
+    keys.push_back(key);
+  }
+  for (const KeySym key : keys) {
+    Key(key, true);
+  }
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+    Key(*key, false);
+  }
+  XSync(display_, False);
+}
+
+void XSession::Type(const std::string& text) {
+  for (const char c : text) {
+    // Printable ASCII characters are their own keysyms.
+    const auto key = static_cast<KeySym>(static_cast<unsigned char>(c));
+    const KeyCode code = XKeysymToKeycode(display_, key);
+    const bool shifted = code != 0 && XkbKeycodeToKeysym(display_, code, 0, 0) != key;
+    if (shifted) {
+      Key(XK_Shift_L, true);
+    }
+    Key(key, true);
+    Key(key, false);
+    if (shifted) {
+      Key(XK_Shift_L, false);
+    }
+  }
   XSync(display_, False);
 }
 
@@ -230,11 +350,43 @@ Image XSession::CaptureScreen() {
 
 void XSession::PaintDesktop(Rgb colour) {
   const Window root = DefaultRootWindow(display_);
-  const unsigned long pixel = (static_cast<unsigned long>(colour.Red) << 16) |
-                              (static_cast<unsigned long>(colour.Green) << 8) | colour.Blue;
-  XSetWindowBackground(display_, root, pixel);
+  XSetWindowBackground(display_, root, PixelOf(colour));
   XClearWindow(display_, root);
   XSync(display_, False);
+}
+
+Backdrop::Backdrop(const XSession& x, Rgb colour) {
+  display_ = XOpenDisplay(x.name_.c_str());
+  if (display_ == nullptr) {
+    throw std::runtime_error("cannot open X display " + x.name_);
+  }
+  const int screen = DefaultScreen(display_);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = PixelOf(colour);
+  attributes.event_mask = ButtonPressMask;
+  window_ = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0,
+                          static_cast<unsigned>(DisplayWidth(display_, screen)),
+                          static_cast<unsigned>(DisplayHeight(display_, screen)), 0, CopyFromParent,
+                          InputOutput, CopyFromParent,
+                          CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+  XMapWindow(display_, window_);
+  XLowerWindow(display_, window_);
+  XSync(display_, False);
+}
+
+Backdrop::~Backdrop() {
+  XDestroyWindow(display_, window_);
+  XCloseDisplay(display_);
+}
+
+std::vector<Point> Backdrop::Presses() {
+  XSync(display_, False);
+  XEvent event;
+  while (XCheckWindowEvent(display_, window_, ButtonPressMask, &event)) {
+    presses_.push_back({event.xbutton.x_root, event.xbutton.y_root});
+  }
+  return presses_;
 }
 
 }  // namespace tavrel::e2e

@@ -1,5 +1,6 @@
 // What a player sees on the X server: the program's top-level windows found by their role, their
-// place and whether they are shown; clicks through XTest; screenshots.
+// place and whether they are shown; the player's pointer and keyboard through XTest; screenshots;
+// and a backdrop window that records the presses that fall through the windows above it.
 #pragma once
 
 #include <sys/types.h>
@@ -23,7 +24,14 @@ struct WindowState {
   int Top = 0;
   int Width = 0;
   int Height = 0;
-  std::string Title;  // _NET_WM_NAME, else WM_NAME
+  std::string Title;              // _NET_WM_NAME, else WM_NAME
+  bool OverrideRedirect = false;  // a menu or tooltip, placed by the program itself
+};
+
+struct Point {
+  int X = 0;
+  int Y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
 };
 
 struct Rgb {
@@ -61,8 +69,31 @@ class XSession {
   // Every window of process pid that is a top-level window of the desktop (with a role or not).
   [[nodiscard]] std::vector<WindowState> WindowsOf(pid_t pid);
 
-  // A left click (press and release) at root coordinates.
-  void Click(int x, int y);
+  // Every window directly below the root that is shown at this moment, of any process.
+  [[nodiscard]] std::vector<WindowState> ShownTopLevels();
+
+  // Whether a point in the window's own coordinates lies in its bounding shape (what shows) or
+  // its input shape (what takes the pointer); an unshaped window holds its whole rectangle.
+  enum class Shape { Bounding, Input };
+  [[nodiscard]] bool ShapeContains(XWindow window, Shape shape, int x, int y);
+
+  // Moves a top-level window the way a window manager would; no window manager runs here.
+  void MoveWindow(XWindow window, int left, int top);
+
+  // The pointer, at root coordinates; buttons are X buttons (1 left, 3 right).
+  void MovePointer(int x, int y);
+  void PressButton(int button);
+  void ReleaseButton(int button);
+  // A click (press and release) at root coordinates.
+  void Click(int x, int y, int button = 1);
+  // Presses at from, moves by (dx, dy) in steps as a hand does, and releases there.
+  void Drag(Point from, int dx, int dy);
+
+  // Presses the keys named by their X keysym names ("Control_L", "n") in order and releases
+  // them in reverse order.
+  void PressKeys(const std::vector<std::string>& keysyms);
+  // Types printable ASCII text key by key, with Shift where the layout needs it.
+  void Type(const std::string& text);
 
   // The screen's pixels in the given rectangle of root coordinates, clipped to the screen.
   [[nodiscard]] Image Capture(int left, int top, int width, int height);
@@ -78,8 +109,31 @@ class XSession {
                                                         const char* type);
   [[nodiscard]] std::optional<unsigned long> PidOf(XWindow window);
   void CollectTopLevels(XWindow parent, int depth, std::vector<XWindow>& found);
+  void Key(unsigned long keysym, bool down);
 
+  std::string name_;
   Display* display_ = nullptr;
+
+  friend class Backdrop;
+};
+
+// A plain window of the test's own that covers the screen below every other window and records
+// each button press that reaches it: a press there went through the windows above.
+class Backdrop {
+ public:
+  // Throws std::runtime_error when it cannot be made.
+  Backdrop(const XSession& x, Rgb colour);
+  ~Backdrop();
+  Backdrop(const Backdrop&) = delete;
+  Backdrop& operator=(const Backdrop&) = delete;
+
+  // Root coordinates of every press that has reached the backdrop so far, in order.
+  [[nodiscard]] std::vector<Point> Presses();
+
+ private:
+  Display* display_ = nullptr;  // a connection of its own, so its events are its own
+  XWindow window_ = 0;
+  std::vector<Point> presses_;
 };
 
 }  // namespace tavrel::e2e
