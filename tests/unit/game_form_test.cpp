@@ -411,6 +411,46 @@ TEST_F(GameWindowTest, HotKeysOnceTheFilterIsInstalled) {
   EXPECT_EQ(browser().Navigations.size(), 3u);
 }
 
+TEST_F(GameWindowTest, MenuAndTrayHideShowCleanAndRestore) {
+  Create();
+  game->NavigateGame(121, "http://p.example.com/", nullptr);
+  game->Show();
+  game->PopupMenu1.ItemClicked(1);  // N2
+  EXPECT_FALSE(game->Visible());
+  EXPECT_TRUE(game->TrayIcon1.Visible());
+  const auto tray = platform.Toolkit.Log.With("Tray");
+  EXPECT_EQ(tray, (Lines{"Tray Show"}));
+  game->TrayIcon1.Click();
+  EXPECT_TRUE(game->Visible());
+  EXPECT_FALSE(game->TrayIcon1.Visible());
+  game->PopupMenu1.ItemClicked(1);
+  game->PopupMenu2.ItemClicked(1);  // N7
+  EXPECT_TRUE(game->Visible());
+  EXPECT_FALSE(game->TrayIcon1.Visible());
+  game->PopupMenu1.ItemClicked(2);  // N3, at once, without asking
+  EXPECT_EQ(platform.Services.Log.With("DeleteBrowserCache").size(), 1u);
+  game->SetWindowMode(1);
+  game->PopupMenu1.ItemClicked(3);  // N4
+  EXPECT_FALSE(game->IsMaximized);
+  EXPECT_FALSE(platform.Toolkit.ExitCode);
+  game->PopupMenu2.ItemClicked(0);  // N6
+  EXPECT_EQ(platform.Toolkit.ExitCode, 0);
+}
+
+TEST_F(GameWindowTest, RightClicksInsideTheGameBrowserAreDropped) {
+  Create();
+  game->NavigateGameUrl(121, "http://p.example.com/");
+  const WindowHandle page = 777;
+  platform.Services.Children.insert({game->WebBrowser1.Handle(), page});
+  for (std::uint32_t message :
+       {WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, WM_NCRBUTTONDOWN, WM_NCRBUTTONDBLCLK, WM_CONTEXTMENU}) {
+    TMsg inside{page, message, 0, 0};
+    TMsg title_bar{game->Panel1.Handle(), message, 0, 0};
+    EXPECT_TRUE(platform.Application.FilterMessage(inside)) << message;
+    EXPECT_FALSE(platform.Application.FilterMessage(title_bar)) << message;
+  }
+}
+
 TEST_F(GameWindowTest, ExitEndsTheProcessWithZero) {
   Create();
   game->Show();
