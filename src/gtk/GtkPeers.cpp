@@ -8,6 +8,7 @@
 #include "core/Artwork.h"
 #include "gtk/GtkCanvas.h"
 #include "gtk/GtkCommon.h"
+#include "gtk/GtkToolkit.h"
 #include "platform/Application.h"
 
 namespace tavrel::gtk {
@@ -186,6 +187,8 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
   ~GtkFormPeer() override {
     if (shape_idle_)
       g_source_remove(shape_idle_);
+    if (settle_timeout_)
+      g_source_remove(settle_timeout_);
     g_signal_handlers_disconnect_by_data(window_, this);
     g_signal_handlers_disconnect_by_data(canvas_, this);
     gtk_widget_destroy(window_);
@@ -198,6 +201,12 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     if (bounds.Width > 0 && bounds.Height > 0) {
       gtk_window_resize(GTK_WINDOW(window_), bounds.Width, bounds.Height);
     }
+    // Until the window reports these bounds, what it reports is the answer to older requests.
+    requested_ = bounds;
+    last_report_.reset();
+    if (settle_timeout_)
+      g_source_remove(settle_timeout_);
+    settle_timeout_ = g_timeout_add(kSettleMs, OnSettled, this);
   }
 
   void SyncVisible() override {
@@ -243,6 +252,11 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     }
     if (event)
       gdk_event_free(event);
+    // The move starts from where the window was last asked to go, not from where it still is.
+    if (settle_timeout_ && gtk_widget_get_realized(window_)) {
+      gdk_window_move_resize(gtk_widget_get_window(window_), requested_.Left, requested_.Top,
+                             requested_.Width, requested_.Height);
+    }
     gtk_window_begin_move_drag(GTK_WINDOW(window_), static_cast<gint>(button), x, y, time);
   }
 
@@ -300,10 +314,29 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     auto* self = static_cast<GtkFormPeer*>(data);
     Guarded([&] {
       const TRect now{event->x, event->y, event->width, event->height};
+      if (self->settle_timeout_) {
+        if (now != self->requested_) {
+          self->last_report_ = now;
+          return;
+        }
+        g_source_remove(self->settle_timeout_);
+        self->settle_timeout_ = 0;
+      }
       if (now != self->form_.BoundsRect())
         self->form_.BoundsChangedByUser(now);
     });
     return FALSE;
+  }
+
+  // The window never reported the bounds asked for: it is where it reported itself last.
+  static gboolean OnSettled(gpointer data) {
+    auto* self = static_cast<GtkFormPeer*>(data);
+    self->settle_timeout_ = 0;
+    Guarded([&] {
+      if (self->last_report_ && *self->last_report_ != self->form_.BoundsRect())
+        self->form_.BoundsChangedByUser(*self->last_report_);
+    });
+    return G_SOURCE_REMOVE;
   }
 
   static gboolean OnPress(GtkWidget*, GdkEventButton* event, gpointer data) {
@@ -314,7 +347,8 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
         self->presses_.Press(event);
         return;
       }
-      if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY)
+      if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY ||
+          EndsDoubleClick(event))
         return;
       if (hit == HTCAPTION) {
         gtk_window_begin_move_drag(GTK_WINDOW(self->window_), static_cast<gint>(event->button),
@@ -354,10 +388,15 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     return FALSE;
   }
 
+  static constexpr guint kSettleMs = 500;
+
   TForm& form_;
   GtkWidget* window_ = nullptr;
   GtkWidget* canvas_ = nullptr;
   guint shape_idle_ = 0;
+  TRect requested_;
+  std::optional<TRect> last_report_;
+  guint settle_timeout_ = 0;
   const char* cursor_name_ = nullptr;
   WindowlessDispatch presses_;
 };
@@ -870,25 +909,38 @@ TControl* WindowlessControlAt(TWinControl& container, int x, int y) {
 }  // namespace
 
 void WindowlessDispatch::Press(const GdkEventButton* event) {
+  const bool double_click = event->type == GDK_2BUTTON_PRESS;
+  if (!double_click && event->type != GDK_BUTTON_PRESS)
+    return;
   const int x = Floor(event->x);
   const int y = Floor(event->y);
-  TControl* target = WindowlessControlAt(container_, x, y);
-  TControl& control = target ? *target : static_cast<TControl&>(container_);
-  const int own_x = target ? x - target->Left() : x;
-  const int own_y = target ? y - target->Top() : y;
-  if (event->type == GDK_2BUTTON_PRESS) {
-    if (event->button == GDK_BUTTON_PRIMARY)
-      control.DblClick();
+  if (!double_click && EndsDoubleClick(event)) {
+    skipped_press_ = Point{x, y};
     return;
   }
-  if (event->type != GDK_BUTTON_PRESS)
-    return;
+  skipped_press_.reset();
+  Deliver(event->button, x, y, double_click);
+}
+
+void WindowlessDispatch::Deliver(guint button, int x, int y, bool double_click) {
+  TControl* target = WindowlessControlAt(container_, x, y);
+  TControl& control = target ? *target : static_cast<TControl&>(container_);
   pressed_ = &control;
-  pressed_button_ = event->button;
-  control.MouseDown(ToMouseButton(event->button), own_x, own_y);
+  pressed_button_ = button;
+  click_on_release_ = !double_click;
+  if (double_click && button == GDK_BUTTON_PRIMARY)
+    control.DblClick();
+  control.MouseDown(ToMouseButton(button), target ? x - target->Left() : x,
+                    target ? y - target->Top() : y);
 }
 
 void WindowlessDispatch::Release(const GdkEventButton* event) {
+  // A press left to a double click that never came is still a press.
+  if (skipped_press_) {
+    const Point press = *skipped_press_;
+    skipped_press_.reset();
+    Deliver(event->button, press.X, press.Y, false);
+  }
   TControl* control = pressed_;
   if (!control || event->button != pressed_button_)
     return;
@@ -897,8 +949,8 @@ void WindowlessDispatch::Release(const GdkEventButton* event) {
   const int x = Floor(event->x) - (windowless ? control->Left() : 0);
   const int y = Floor(event->y) - (windowless ? control->Top() : 0);
   control->MouseUp(ToMouseButton(event->button), x, y);
-  if (event->button == GDK_BUTTON_PRIMARY && x >= 0 && y >= 0 && x < control->Width() &&
-      y < control->Height()) {
+  if (click_on_release_ && event->button == GDK_BUTTON_PRIMARY && x >= 0 && y >= 0 &&
+      x < control->Width() && y < control->Height()) {
     control->Click();
   }
 }

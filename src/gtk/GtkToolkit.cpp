@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "gtk/GtkBrowser.h"
@@ -183,8 +185,50 @@ std::intptr_t PointParam(gdouble x, gdouble y) {
   return state;
 }
 
+// The presses as GDK counts them for its double and triple clicks, so that a press can be known
+// as the second of a double click before the double click itself is dispatched (crossing events
+// may be queued between the two).
+struct ClickHistory {
+  guint32 Time[2] = {0, 0};
+  GdkWindow* Window[2] = {nullptr, nullptr};
+  guint Button[2] = {0, 0};
+  gdouble X = 0;
+  gdouble Y = 0;
+};
+ClickHistory g_clicks;
+const GdkEvent* g_double_click_press = nullptr;
+
+bool CountPress(const GdkEventButton& press) {
+  gint time = 400;
+  gint distance = 5;
+  g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &time,
+               "gtk-double-click-distance", &distance, nullptr);
+  const auto interval = static_cast<guint32>(std::max(time, 0));
+  ClickHistory& c = g_clicks;
+  if (press.time < c.Time[1] + 2 * interval && press.window == c.Window[1] &&
+      press.button == c.Button[1]) {
+    c = ClickHistory{};
+    return false;
+  }
+  const bool second = press.time < c.Time[0] + interval && press.window == c.Window[0] &&
+                      press.button == c.Button[0] && std::abs(press.x - c.X) <= distance &&
+                      std::abs(press.y - c.Y) <= distance;
+  c.Time[1] = second ? c.Time[0] : 0;
+  c.Window[1] = second ? c.Window[0] : nullptr;
+  c.Button[1] = second ? c.Button[0] : 0;
+  c.Time[0] = press.time;
+  c.Window[0] = press.window;
+  c.Button[0] = press.button;
+  c.X = press.x;
+  c.Y = press.y;
+  return second;
+}
+
 void HandleEvent(GdkEvent* event, gpointer data) {
   auto* application = static_cast<TApplication*>(data);
+  const GdkEvent* outer_press = g_double_click_press;
+  g_double_click_press =
+      event->type == GDK_BUTTON_PRESS && CountPress(event->button) ? event : nullptr;
   bool drop = false;
   if (auto msg = TranslateEvent(event)) {
     g_filtered_state = StateOf(event);
@@ -193,6 +237,7 @@ void HandleEvent(GdkEvent* event, gpointer data) {
   }
   if (!drop)
     gtk_main_do_event(event);
+  g_double_click_press = outer_press;
 }
 
 void DispatchUnfiltered(GdkEvent* event, gpointer) {
@@ -241,6 +286,10 @@ std::optional<TMsg> TranslateEvent(const GdkEvent* event) {
   }
   msg.hwnd = TargetOf(event);
   return msg;
+}
+
+bool EndsDoubleClick(const GdkEventButton* press) {
+  return g_double_click_press && &g_double_click_press->button == press;
 }
 
 bool KeyDown(int virtual_key) {

@@ -47,6 +47,10 @@ class GtkToolkit final : public Toolkit {
 // The project's key code for a key event; 0 for keys it does not name.
 [[nodiscard]] int VirtualKeyOf(const GdkEventKey* key);
 
+// Whether this press is the second of a double click: GTK then reports the double click after
+// it, which stands in place of the press.
+[[nodiscard]] bool EndsDoubleClick(const GdkEventButton* press);
+
 // Whether a key is down, as of the event being filtered, or now outside of filtering.
 [[nodiscard]] bool KeyDown(int virtual_key);
 

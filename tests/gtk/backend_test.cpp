@@ -696,6 +696,86 @@ TEST_F(Backend, ASkinnedButtonKeepsThePressItBeganUntilTheRelease) {
   EXPECT_EQ(form.PictureDowns, (std::vector<std::string>{"10,20", "click"}));
 }
 
+class ClickForm : public TForm {
+ public:
+  explicit ClickForm(TApplication& app) : TForm(app, "Form2") {
+    SetBounds(200, 200, 300, 200);
+    Bar.SetBounds(0, 0, 300, 30);
+    Picture.SetBounds(10, 0, 100, 30);
+    Picture.SetPicture(artwork::kGameTitleBar);
+    Picture.Stretch = true;
+    Picture.OnMouseDown = [this](TControl*, TMouseButton, int x, int y) {
+      Events.push_back("down " + std::to_string(x) + "," + std::to_string(y));
+    };
+    Picture.OnDblClick = [this](TControl*) { Events.push_back("double"); };
+    Picture.OnClick = [this](TControl*) { Events.push_back("click"); };
+    Bar.OnMouseDown = [this](TControl*, TMouseButton, int x, int y) {
+      Events.push_back("bar " + std::to_string(x) + "," + std::to_string(y));
+    };
+    OnResize = [this](TForm*) {
+      Sizes.push_back(std::to_string(Width()) + "x" + std::to_string(Height()));
+    };
+    Realize();
+  }
+  TPanel Bar{this, "Panel1"};
+  TImage Picture{&Bar, "Image3"};
+  std::vector<std::string> Events;
+  std::vector<std::string> Sizes;
+};
+
+TEST_F(Backend, ADoubleClickStandsInPlaceOfItsSecondPress) {
+  ClickForm form(*g_application);
+  form.Show();
+  ASSERT_TRUE(
+      RunUntil([&] { return gtk_widget_get_mapped(reinterpret_cast<GtkWidget*>(form.Handle())); }));
+  PointerTo(200 + 15, 200 + 7);
+  Button(1, true);
+  Button(1, false);
+  Button(1, true);
+  Button(1, false);
+  ASSERT_TRUE(RunUntil([&] { return form.Events.size() >= 4; }));
+  Settle(200);
+  EXPECT_EQ(form.Events, (std::vector<std::string>{"down 5,7", "click", "double", "down 5,7"}));
+  // Off the picture, the panel takes the press itself.
+  form.Events.clear();
+  PointerTo(200 + 150, 200 + 20);
+  Button(1, true);
+  Button(1, false);
+  ASSERT_TRUE(RunUntil([&] { return !form.Events.empty(); }));
+  EXPECT_EQ(form.Events, (std::vector<std::string>{"bar 150,20"}));
+}
+
+TEST_F(Backend, AWindowMovedAndSizedByTheProgramReportsNoOlderBounds) {
+  ClickForm form(*g_application);
+  form.Show();
+  GtkWidget* window = reinterpret_cast<GtkWidget*>(form.Handle());
+  ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(window); }));
+  const auto at = [&](int left, int top, int width, int height) {
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(window), &x, &y);
+    return x == left && y == top && gdk_window_get_width(gtk_widget_get_window(window)) == width &&
+           gdk_window_get_height(gtk_widget_get_window(window)) == height;
+  };
+  ASSERT_TRUE(RunUntil([&] { return at(200, 200, 300, 200); }));
+  form.Sizes.clear();
+  // As the game window fills the work area: one side at a time.
+  form.SetWidth(1920);
+  form.SetHeight(1080);
+  form.SetLeft(0);
+  form.SetTop(0);
+  ASSERT_TRUE(RunUntil([&] { return at(0, 0, 1920, 1080); }));
+  form.SetWidth(1536);
+  form.SetHeight(864);
+  form.SetLeft(192);
+  form.SetTop(108);
+  ASSERT_TRUE(RunUntil([&] { return at(192, 108, 1536, 864); }));
+  Settle(700);
+  EXPECT_EQ(form.Sizes,
+            (std::vector<std::string>{"1920x200", "1920x1080", "1536x1080", "1536x864"}));
+  EXPECT_EQ(form.BoundsRect(), (TRect{192, 108, 1536, 864}));
+}
+
 bool ShowsPicture(int left, int top, const TBitmap& bitmap) {
   GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), left, top,
                                                bitmap.Width, bitmap.Height);
