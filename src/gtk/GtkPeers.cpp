@@ -20,6 +20,15 @@ void Connect(GtkWidget* widget, const char* signal, Handler handler, void* data)
   g_signal_connect(widget, signal, G_CALLBACK(handler), data);
 }
 
+// Tells a control that its window has been painted, children included.
+void ConnectPainted(GtkWidget* canvas, TControl& control) {
+  g_signal_connect_after(canvas, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) {
+                           Guarded([&] { static_cast<TControl*>(data)->Painted(); });
+                           return FALSE;
+                         }),
+                         &control);
+}
+
 std::string FontCss(int height_px) {
   return "font-family: " + std::string(kFontFamilies) +
          "; font-size: " + std::to_string(height_px) + "px;";
@@ -179,6 +188,7 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     Connect(canvas_, "button-press-event", OnPress, this);
     Connect(canvas_, "button-release-event", OnRelease, this);
     Connect(canvas_, "motion-notify-event", OnMotion, this);
+    ConnectPainted(canvas_, form_);
     SyncBounds();
     // A form's window exists, hidden, from the form's creation on, as tools expect of it.
     gtk_widget_realize(window_);
@@ -191,6 +201,7 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
       g_source_remove(settle_timeout_);
     g_signal_handlers_disconnect_by_data(window_, this);
     g_signal_handlers_disconnect_by_data(canvas_, this);
+    g_signal_handlers_disconnect_by_data(canvas_, &form_);
     gtk_widget_destroy(window_);
     g_object_unref(window_);
   }
@@ -208,6 +219,9 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
       g_source_remove(settle_timeout_);
     settle_timeout_ = g_timeout_add(kSettleMs, OnSettled, this);
   }
+
+  GtkFormPeer(const GtkFormPeer&) = delete;
+  GtkFormPeer& operator=(const GtkFormPeer&) = delete;
 
   void SyncVisible() override {
     if (form_.Visible()) {
@@ -412,7 +426,12 @@ class GtkPanelPeer final : public ControlPeer, public CanvasOwner {
     gtk_widget_add_events(canvas, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
     Connect(canvas, "button-press-event", OnPress, this);
     Connect(canvas, "button-release-event", OnRelease, this);
+    ConnectPainted(canvas, panel_);
   }
+
+  ~GtkPanelPeer() override { g_signal_handlers_disconnect_by_data(canvas_.Widget(), &panel_); }
+  GtkPanelPeer(const GtkPanelPeer&) = delete;
+  GtkPanelPeer& operator=(const GtkPanelPeer&) = delete;
 
   void SyncBounds() override { canvas_.SyncBounds(); }
   void SyncVisible() override { canvas_.SyncVisible(); }

@@ -802,6 +802,21 @@ bool ShowsPicture(int left, int top, const TBitmap& bitmap) {
   return diff < bitmap.Width * bitmap.Height * 3 * 2;
 }
 
+TEST_F(Backend, APanelTellsWhenItsWindowHasBeenPainted) {
+  ButtonForm form(*g_application);
+  int painted = 0;
+  form.Holder.OnPaint = [&](TControl* sender) {
+    EXPECT_EQ(sender, &form.Holder);
+    ++painted;
+  };
+  form.Show();
+  ASSERT_TRUE(RunUntil([&] { return painted > 0; }));
+  Settle(100);
+  const int before = painted;
+  form.Holder.Refresh();
+  EXPECT_TRUE(RunUntil([&] { return painted > before; }));
+}
+
 TEST_F(Backend, DrawingOutsideAPaintShowsThePictureAtOnceWithoutPainting) {
   ButtonForm form(*g_application);
   form.Show();
