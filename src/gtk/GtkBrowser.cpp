@@ -35,6 +35,11 @@ namespace {
 
 constexpr const char* kBlank = "about:blank";
 
+// Settles once the page has been painted: the second animation frame begins after the first has
+// reached the screen.
+constexpr const char* kNextFrameScript =
+    "await new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)));";
+
 // The page's own request, kept past its policy decision so that another view can send it again
 // with its method, body and headers.
 class NavigationRequest final : public TNavigationRequest {
@@ -160,6 +165,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
     g_signal_connect(view_, "create", G_CALLBACK(ScriptWindow::OnCreate), nullptr);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
+    g_signal_connect(view_, "unmap", G_CALLBACK(OnUnmap), this);
   }
 
   ~GtkBrowserPeer() override {
@@ -195,6 +201,7 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
   void Stop() override {
+    awaiting_paint_ = false;
     queued_.clear();
     blank_pending_ = false;
     load_requested_ = false;
@@ -253,6 +260,12 @@ class GtkBrowserPeer final : public BrowserPeer {
     GtkBrowserPeer* Peer;
   };
 
+  struct PaintWait {
+    std::weak_ptr<bool> Alive;
+    GtkBrowserPeer* Peer;
+    unsigned Wait;
+  };
+
   struct EvaluateCall {
     std::weak_ptr<bool> Alive;
     ScriptDone Done;
@@ -294,6 +307,20 @@ class GtkBrowserPeer final : public BrowserPeer {
         return;
       }
     }
+  }
+
+  // The engine stops painting a page once the next navigation has started, so the blank page, and
+  // what was written into it, must reach the screen before the navigations queued behind it go.
+  // A view that is not on the screen paints nothing and waits for nothing.
+  void ReleaseQueueWhenPainted() {
+    if (queued_.empty() || !gtk_widget_is_drawable(view_)) {
+      ReleaseQueue();
+      return;
+    }
+    awaiting_paint_ = true;
+    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view_), kNextFrameScript, -1,
+                                                   nullptr, nullptr, nullptr, nullptr, OnPainted,
+                                                   new PaintWait{alive_, this, ++paint_wait_});
   }
 
   void ReleaseQueueSoon() {
@@ -359,7 +386,9 @@ class GtkBrowserPeer final : public BrowserPeer {
           if (!self->load_failed_)
             self->browser_.DocumentComplete(self->LocationURL());
           self->browser_.DownloadComplete();
-          if (was_blank || (self->blank_pending_ && !webkit_web_view_is_loading(view))) {
+          if (was_blank) {
+            self->ReleaseQueueWhenPainted();
+          } else if (self->blank_pending_ && !webkit_web_view_is_loading(view)) {
             self->ReleaseQueue();
           }
           break;
@@ -404,6 +433,34 @@ class GtkBrowserPeer final : public BrowserPeer {
                                               (static_cast<std::uint32_t>(x) & 0xFFFF));
     }
     return FilterBackendMessage(form->Application(), msg) ? TRUE : FALSE;
+  }
+
+  static void OnPainted(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* wait = static_cast<PaintWait*>(data);
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                            result, &error);
+    if (value)
+      g_object_unref(value);
+    if (error)
+      g_error_free(error);
+    // A later wait, a Stop or the peer's end makes this one moot.
+    if (auto alive = wait->Alive.lock();
+        alive && *alive && wait->Peer->awaiting_paint_ && wait->Wait == wait->Peer->paint_wait_) {
+      GtkBrowserPeer* self = wait->Peer;
+      self->awaiting_paint_ = false;
+      Guarded([&] { self->ReleaseQueue(); });
+    }
+    delete wait;
+  }
+
+  // A view taken off the screen while its blank page waits to be painted will never paint it.
+  static void OnUnmap(GtkWidget*, gpointer data) {
+    auto* self = static_cast<GtkBrowserPeer*>(data);
+    if (self->awaiting_paint_) {
+      self->awaiting_paint_ = false;
+      self->ReleaseQueueSoon();
+    }
   }
 
   static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
@@ -465,6 +522,8 @@ class GtkBrowserPeer final : public BrowserPeer {
   bool load_failed_ = false;
   int scripts_running_ = 0;
   guint flush_idle_ = 0;
+  unsigned paint_wait_ = 0;  // numbers the waits for a blank page to be painted
+  bool awaiting_paint_ = false;
 };
 
 }  // namespace
