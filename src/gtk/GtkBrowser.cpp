@@ -172,6 +172,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     *alive_ = false;
     if (flush_idle_)
       g_source_remove(flush_idle_);
+    EndPaintWait();
     g_signal_handlers_disconnect_by_data(view_, this);
     gtk_widget_destroy(view_);
     g_object_unref(view_);
@@ -201,7 +202,7 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
   void Stop() override {
-    awaiting_paint_ = false;
+    EndPaintWait();
     queued_.clear();
     blank_pending_ = false;
     load_requested_ = false;
@@ -321,6 +322,25 @@ class GtkBrowserPeer final : public BrowserPeer {
     webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view_), kNextFrameScript, -1,
                                                    nullptr, nullptr, nullptr, nullptr, OnPainted,
                                                    new PaintWait{alive_, this, ++paint_wait_});
+    // A page the engine keeps from painting (a window covered whole, say) must not hold the
+    // navigations behind it for good.
+    paint_timeout_ = g_timeout_add(kPaintWaitMs, OnPaintWaitOver, this);
+  }
+
+  void EndPaintWait() {
+    awaiting_paint_ = false;
+    if (paint_timeout_) {
+      g_source_remove(paint_timeout_);
+      paint_timeout_ = 0;
+    }
+  }
+
+  static gboolean OnPaintWaitOver(gpointer data) {
+    auto* self = static_cast<GtkBrowserPeer*>(data);
+    self->paint_timeout_ = 0;
+    self->EndPaintWait();
+    Guarded([&] { self->ReleaseQueue(); });
+    return G_SOURCE_REMOVE;
   }
 
   void ReleaseQueueSoon() {
@@ -448,7 +468,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     if (auto alive = wait->Alive.lock();
         alive && *alive && wait->Peer->awaiting_paint_ && wait->Wait == wait->Peer->paint_wait_) {
       GtkBrowserPeer* self = wait->Peer;
-      self->awaiting_paint_ = false;
+      self->EndPaintWait();
       Guarded([&] { self->ReleaseQueue(); });
     }
     delete wait;
@@ -458,7 +478,7 @@ class GtkBrowserPeer final : public BrowserPeer {
   static void OnUnmap(GtkWidget*, gpointer data) {
     auto* self = static_cast<GtkBrowserPeer*>(data);
     if (self->awaiting_paint_) {
-      self->awaiting_paint_ = false;
+      self->EndPaintWait();
       self->ReleaseQueueSoon();
     }
   }
@@ -524,6 +544,8 @@ class GtkBrowserPeer final : public BrowserPeer {
   guint flush_idle_ = 0;
   unsigned paint_wait_ = 0;  // numbers the waits for a blank page to be painted
   bool awaiting_paint_ = false;
+  guint paint_timeout_ = 0;
+  static constexpr guint kPaintWaitMs = 1000;
 };
 
 }  // namespace

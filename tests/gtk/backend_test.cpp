@@ -43,6 +43,7 @@ struct Received {
   std::string Body;
   std::string ContentType;
   std::string Referer;
+  std::string Cookie;
 };
 
 class FixtureServer {
@@ -94,6 +95,8 @@ class FixtureServer {
     if (const char* type = soup_message_headers_get_one(headers, "Content-Type")) {
       r.ContentType = type;
     }
+    if (const char* cookie = soup_message_headers_get_one(headers, "Cookie"))
+      r.Cookie = cookie;
     if (const char* referer = soup_message_headers_get_one(headers, "Referer"))
       r.Referer = referer;
     self->received_.push_back(r);
@@ -614,6 +617,25 @@ TEST_F(Backend, ASeeThroughFormShowsOnlyItsPicturesOpaquePixelsAndItsControls) {
       << form.Left() << "," << form.Top();
 }
 
+TEST_F(Backend, ABlankPageOnTheScreenIsPaintedBeforeTheNextPageStarts) {
+  server.Page("/login", "<html><body style='background: #00ff00'>login</body></html>", 1500);
+  BrowserForm form(*g_application);
+  form.Show();
+  form.NavigateComplete = [&](const std::string& url) {
+    if (url == "about:blank")
+      form.Browser.ExecScript("document.body.style.backgroundColor = '#0e0905'");
+  };
+  form.Browser.Navigate("about:blank");
+  form.Browser.Navigate(server.Url("/login"));
+  ASSERT_TRUE(RunUntil([&] { return !server.Requests("/login").empty(); }));
+  // The login page is still on its way: what shows is the dark blank page.
+  const Rgb dark = ScreenPixel(form.Left() + 300, form.Top() + 300);
+  EXPECT_EQ(dark.R, 0x0e);
+  EXPECT_EQ(dark.G, 0x09);
+  EXPECT_EQ(dark.B, 0x05);
+  EXPECT_TRUE(RunUntil([&] { return ScreenPixel(form.Left() + 300, form.Top() + 300).G == 255; }));
+}
+
 class RecordingButton : public TGraphicControl {
  public:
   using TGraphicControl::TGraphicControl;
@@ -936,6 +958,27 @@ TEST(Services, ShortcutsAreNeverWrittenOverOrThroughALink) {
   EXPECT_FALSE(services.SaveShortcut({"T", "/x", ""}, link));
   EXPECT_FALSE(fs::exists(target));
   fs::remove_all(folder);
+}
+
+TEST_F(Backend, ClearingTheBrowserCacheKeepsTheCookies) {
+  BrowserForm form(*g_application);
+  form.Browser.Navigate(server.Url("/store"));
+  ASSERT_TRUE(RunUntil([&] { return form.Logged("document " + server.Url("/store")); }));
+  EXPECT_EQ(EvaluateNow(form.Browser,
+                        "document.cookie = 'kept=1; max-age=3600'; localStorage.setItem('k', 'v');"
+                        "localStorage.getItem('k')"),
+            "v");
+  g_services->DeleteBrowserCache();
+  // The removal runs in the engine's own time; each look is a new page.
+  int looks = 0;
+  ASSERT_TRUE(RunUntil([&] {
+    const std::string page = "/look" + std::to_string(++looks);
+    form.Browser.Navigate(server.Url(page));
+    if (!RunUntil([&] { return form.Logged("document " + server.Url(page)); }))
+      return false;
+    return EvaluateNow(form.Browser, "String(localStorage.getItem('k'))") == "null";
+  }));
+  EXPECT_EQ(server.Requests("/look" + std::to_string(looks)).at(0).Cookie, "kept=1");
 }
 
 TEST(Services, FoldersComeFromTheUsersXdgSettings) {
