@@ -513,6 +513,104 @@ TEST_F(Backend, KeysAndRightClicksInThePageGoThroughTheFilter) {
   EXPECT_EQ(EvaluateNow(form.Browser, "document.title"), "");
 }
 
+struct KeyCase {
+  guint Keyval;
+  KeySym Physical;  // the key that carries it
+  int Code;
+};
+
+TEST(MessageFilter, KeysGetTheCodesTheFormsTest) {
+  const KeyCase cases[] = {
+      {GDK_KEY_n, XK_n, 'N'},
+      {GDK_KEY_N, XK_n, 'N'},
+      {GDK_KEY_7, XK_7, '7'},
+      {GDK_KEY_ampersand, XK_7, '7'},    // a shifted digit is its digit key
+      {GDK_KEY_Cyrillic_te, XK_n, 'N'},  // another layout: the key's Latin letter
+      {GDK_KEY_F5, XK_F5, VK_F5},
+      {GDK_KEY_F9, XK_F9, VK_F9},
+      {GDK_KEY_F12, XK_F12, 0x7B},
+      {GDK_KEY_Return, XK_Return, VK_RETURN},
+      {GDK_KEY_KP_Enter, XK_KP_Enter, VK_RETURN},
+      {GDK_KEY_Escape, XK_Escape, VK_ESCAPE},
+      {GDK_KEY_BackSpace, XK_BackSpace, VK_BACK},
+      {GDK_KEY_Left, XK_Left, VK_LEFT},
+      {GDK_KEY_Right, XK_Right, VK_RIGHT},
+      {GDK_KEY_Control_L, XK_Control_L, VK_CONTROL},
+      {GDK_KEY_Control_R, XK_Control_R, VK_CONTROL},
+  };
+  for (const KeyCase& c : cases) {
+    GdkEvent* press = gdk_event_new(GDK_KEY_PRESS);
+    press->key.keyval = c.Keyval;
+    press->key.hardware_keycode = XKeysymToKeycode(XDisplay(), c.Physical);
+    const auto down = TranslateEvent(press);
+    ASSERT_TRUE(down.has_value());
+    EXPECT_EQ(down->message, WM_KEYDOWN);
+    EXPECT_EQ(down->wParam, static_cast<std::uintptr_t>(c.Code)) << gdk_keyval_name(c.Keyval);
+    EXPECT_EQ(down->lParam & kKeyTransitionBit, 0);
+    press->key.type = GDK_KEY_RELEASE;
+    press->type = GDK_KEY_RELEASE;
+    const auto up = TranslateEvent(press);
+    ASSERT_TRUE(up.has_value());
+    EXPECT_EQ(up->message, WM_KEYUP);
+    EXPECT_EQ(up->wParam, static_cast<std::uintptr_t>(c.Code));
+    EXPECT_EQ(up->lParam & kKeyTransitionBit, kKeyTransitionBit);
+    gdk_event_free(press);
+  }
+}
+
+TEST(MessageFilter, RightPressesAndDoubleClicksCarryTheScreenPoint) {
+  GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+  press->button.button = GDK_BUTTON_SECONDARY;
+  press->button.x_root = 300;
+  press->button.y_root = 200;
+  auto msg = TranslateEvent(press);
+  ASSERT_TRUE(msg.has_value());
+  EXPECT_EQ(msg->message, WM_RBUTTONDOWN);
+  EXPECT_EQ(msg->lParam, (200 << 16) | 300);
+  press->type = GDK_2BUTTON_PRESS;
+  msg = TranslateEvent(press);
+  ASSERT_TRUE(msg.has_value());
+  EXPECT_EQ(msg->message, WM_RBUTTONDBLCLK);
+  press->button.button = GDK_BUTTON_MIDDLE;
+  EXPECT_FALSE(TranslateEvent(press).has_value());
+  gdk_event_free(press);
+}
+
+TEST_F(Backend, TheErrorDisplayIsAModalDialogWithTheMessage) {
+  struct Seen {
+    std::string Text;
+    bool Modal = false;
+    bool Answered = false;
+  } seen;
+  // The dialog runs its own loop; this answers it from inside.
+  const guint watch = g_timeout_add(
+      20,
+      [](gpointer data) -> gboolean {
+        auto* seen = static_cast<Seen*>(data);
+        GList* list = gtk_window_list_toplevels();
+        for (GList* l = list; l && !seen->Answered; l = l->next) {
+          if (!GTK_IS_MESSAGE_DIALOG(l->data) || !gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+            continue;
+          gchar* text = nullptr;
+          g_object_get(l->data, "text", &text, nullptr);
+          seen->Text = text ? text : "";
+          g_free(text);
+          seen->Modal = gtk_window_get_modal(GTK_WINDOW(l->data));
+          seen->Answered = true;
+          gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
+        }
+        g_list_free(list);
+        return seen->Answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+      },
+      &seen);
+  g_toolkit->ShowException("Something failed");
+  if (!seen.Answered)
+    g_source_remove(watch);
+  EXPECT_TRUE(seen.Answered);
+  EXPECT_EQ(seen.Text, "Something failed");
+  EXPECT_TRUE(seen.Modal);
+}
+
 // --- Forms and controls -------------------------------------------------------------------------
 
 class ShapedForm : public TForm {
@@ -628,11 +726,12 @@ TEST_F(Backend, ABlankPageOnTheScreenIsPaintedBeforeTheNextPageStarts) {
   form.Browser.Navigate("about:blank");
   form.Browser.Navigate(server.Url("/login"));
   ASSERT_TRUE(RunUntil([&] { return !server.Requests("/login").empty(); }));
-  // The login page is still on its way: what shows is the dark blank page.
-  const Rgb dark = ScreenPixel(form.Left() + 300, form.Top() + 300);
-  EXPECT_EQ(dark.R, 0x0e);
-  EXPECT_EQ(dark.G, 0x09);
-  EXPECT_EQ(dark.B, 0x05);
+  // The login page is on its way (it answers late): what shows is the dark blank page.
+  EXPECT_TRUE(RunUntil([&] {
+    const Rgb c = ScreenPixel(form.Left() + 300, form.Top() + 300);
+    return c.R == 0x0e && c.G == 0x09 && c.B == 0x05;
+  }));
+  EXPECT_FALSE(form.Logged("committed " + server.Url("/login")));
   EXPECT_TRUE(RunUntil([&] { return ScreenPixel(form.Left() + 300, form.Top() + 300).G == 255; }));
 }
 
