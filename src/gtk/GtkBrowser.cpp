@@ -222,16 +222,12 @@ class GtkBrowserPeer final : public BrowserPeer {
   void ExecScript(const std::string& script) override {
     if (!HasDocument())
       return;
-    // A window.open in our own script must open its window. The engine runs our scripts as a
-    // user gesture, but does not promise to; the setting makes sure, and is on only while ours
-    // run, so the page's own scripts still need the player's gesture.
-    WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view_));
-    if (scripts_running_++ == 0) {
-      webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-    }
+    // The engine runs our scripts as a user gesture, so a window.open in them opens its window
+    // while the page's own scripts still need the player's. Allowing every script to open
+    // windows while ours run is no way to make sure: the page's timers run in that time too.
     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_), script.data(),
                                         static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, OnScriptDone, new ScriptCall{alive_, this});
+                                        nullptr, OnScriptDone, nullptr);
   }
 
   void Evaluate(const std::string& script, ScriptDone done) override {
@@ -254,11 +250,6 @@ class GtkBrowserPeer final : public BrowserPeer {
   struct PendingNavigation {
     std::string Url;
     NavigationRequestPtr Request;
-  };
-
-  struct ScriptCall {
-    std::weak_ptr<bool> Alive;
-    GtkBrowserPeer* Peer;
   };
 
   struct PaintWait {
@@ -490,8 +481,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     self->ReleaseQueueSoon();
   }
 
-  static void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* call = static_cast<ScriptCall*>(data);
+  static void OnScriptDone(GObject* source, GAsyncResult* result, gpointer) {
     GError* error = nullptr;
     JSCValue* value =
         webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
@@ -499,11 +489,6 @@ class GtkBrowserPeer final : public BrowserPeer {
       g_object_unref(value);
     if (error)
       g_error_free(error);
-    if (auto alive = call->Alive.lock(); alive && *alive && --call->Peer->scripts_running_ == 0) {
-      webkit_settings_set_javascript_can_open_windows_automatically(
-          webkit_web_view_get_settings(WEBKIT_WEB_VIEW(source)), FALSE);
-    }
-    delete call;
   }
 
   static void OnEvaluateDone(GObject* source, GAsyncResult* result, gpointer data) {
@@ -540,7 +525,6 @@ class GtkBrowserPeer final : public BrowserPeer {
   bool blank_pending_ = false;
   bool load_requested_ = false;
   bool load_failed_ = false;
-  int scripts_running_ = 0;
   guint flush_idle_ = 0;
   unsigned paint_wait_ = 0;  // numbers the waits for a blank page to be painted
   bool awaiting_paint_ = false;
