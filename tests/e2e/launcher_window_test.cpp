@@ -23,6 +23,11 @@ constexpr int kPanelHeight = 360;
 // What the first blank page shows while the login page comes.
 constexpr Rgb kBannerBackground{0x0e, 0x09, 0x05};
 
+// What the pages the tests load besides login pages show.
+constexpr Rgb kLinkPageColour{0x46, 0x82, 0xb4};
+
+constexpr Point kOfficialButton{448 + 65, 119 + 30};
+
 // The launcher once it is shown with a page in its browser panel (by then it has its shape).
 class LauncherWindowTest : public E2eTest {
  protected:
@@ -251,32 +256,25 @@ TEST_F(LoadingBanner, ShowsOnTheDarkBlankPageWhileTheLoginPageComes) {
 // A login page that reports to the fixture server every key and press it receives, numbered in
 // the order it received them, and opens a window on Control+N as a browser's own key would.
 std::string ReportingLoginPage() {
-  char colour[8];
-  std::snprintf(colour, sizeof colour, "#%02x%02x%02x", kLoginPageColour.Red,
-                kLoginPageColour.Green, kLoginPageColour.Blue);
-  // The colour is a layer of its own: the launcher paints every login page's body dark.
-  return std::string{
-             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Keys</title></head>"
-             "<body style=\"margin:0\"><div style=\"position:fixed;left:0;top:0;width:100%;"
-             "height:100%;background:"} +
-         colour +
-         "\"></div><input id=\"field\" style=\"position:absolute;left:20px;top:20px;"
-         "width:300px;height:30px\"><script>"
-         "var sequence = 0;"
-         "function report(kind, e) {"
-         "  fetch('/report?n=' + (sequence++) + '&event=' + kind + '&key=' +"
-         "        encodeURIComponent(e.key === undefined ? e.button : e.key) + '&ctrl=' +"
-         "        (e.ctrlKey ? 1 : 0) + '&value=' +"
-         "        encodeURIComponent(document.getElementById('field').value));"
-         "}"
-         "document.addEventListener('keydown', function(e) {"
-         "  report('keydown', e);"
-         "  if (e.ctrlKey && (e.key == 'n' || e.key == 'N')) window.open('/links/control-n');"
-         "});"
-         "document.addEventListener('keyup', function(e) { report('keyup', e); });"
-         "document.addEventListener('mousedown', function(e) { report('mousedown', e); });"
-         "document.addEventListener('contextmenu', function(e) { report('contextmenu', e); });"
-         "</script></body></html>";
+  return ColourPage(
+      "Keys", kLoginPageColour,
+      "<input id=\"field\" style=\"position:absolute;left:20px;top:20px;width:300px;"
+      "height:30px\"><script>"
+      "var sequence = 0;"
+      "function report(kind, e) {"
+      "  fetch('/report?n=' + (sequence++) + '&event=' + kind + '&key=' +"
+      "        encodeURIComponent(e.key === undefined ? e.button : e.key) + '&ctrl=' +"
+      "        (e.ctrlKey ? 1 : 0) + '&value=' +"
+      "        encodeURIComponent(document.getElementById('field').value));"
+      "}"
+      "document.addEventListener('keydown', function(e) {"
+      "  report('keydown', e);"
+      "  if (e.ctrlKey && (e.key == 'n' || e.key == 'N')) window.open('/links/control-n');"
+      "});"
+      "document.addEventListener('keyup', function(e) { report('keyup', e); });"
+      "document.addEventListener('mousedown', function(e) { report('mousedown', e); });"
+      "document.addEventListener('contextmenu', function(e) { report('contextmenu', e); });"
+      "</script>");
 }
 
 // What the page reported, in the order it saw it.
@@ -402,6 +400,92 @@ TEST_F(KeyFilter, ControlNNeverReachesTheLoginPageWhileTypingDoes) {
       EXPECT_FALSE(window.Viewable) << "a second window is shown: " << window;
     }
   }
+}
+
+// Menus the program shows: top-level windows placed by the program itself.
+std::vector<WindowState> ShownMenus(XSession& x) {
+  std::vector<WindowState> menus;
+  for (const WindowState& window : x.ShownTopLevels()) {
+    if (window.OverrideRedirect) {
+      menus.push_back(window);
+    }
+  }
+  return menus;
+}
+
+using ContextMenu = LauncherWindowTest;
+
+TEST_F(ContextMenu, NoneInTheLoginPageOneInAWindowItOpens) {
+  server_->Route("/login/1", {ReportingLoginPage()});
+  server_->Route("/links/1/official", {ColourPage("Official 1", kLinkPageColour)});
+  const auto launcher = StartAndShow(1);
+  ASSERT_TRUE(launcher);
+  ASSERT_TRUE(WaitForPanelColour(*launcher, kLoginPageColour)) << "no login page in the panel";
+  const Program& program = *program_;
+
+  // A right click in the login page, then a left click there: once the page has the left one,
+  // the right one has gone wherever it goes.
+  const int page_x = launcher->Left + kPanelLeft + kPanelWidth / 2;
+  const int page_y = launcher->Top + kPanelTop + kPanelHeight / 2;
+  x_->Click(page_x, page_y, 3);
+  x_->Click(page_x, page_y, 1);
+  std::vector<PageEvent> seen;
+  std::vector<WindowState> menus;
+  EXPECT_TRUE(WaitFor([&] {
+    seen = PageEvents(*server_);
+    menus = ShownMenus(*x_);
+    return !menus.empty() ||
+           (!seen.empty() && seen.back().Event == "mousedown" && seen.back().Key == "0");
+  })) << "the login page reports no left click";
+  EXPECT_TRUE(menus.empty()) << "a menu shows over the login page: " << menus.front();
+  EXPECT_EQ(seen, (std::vector<PageEvent>{{"mousedown", "0", false, ""}}))
+      << "the login page received the right click";
+
+  // The same right click in a browser window the launcher opened shows that window's menu.
+  x_->Click(launcher->Left + kOfficialButton.X, launcher->Top + kOfficialButton.Y);
+  std::optional<WindowState> opened;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const WindowState& window : x_->WindowsOf(program.Pid())) {
+      if (window.Viewable && window.Title == "Official 1") {
+        opened = window;
+      }
+    }
+    return opened.has_value();
+  })) << "the official site's window does not open";
+  ASSERT_TRUE(WaitFor([&] {
+    const Image middle =
+        x_->Capture(opened->Left + opened->Width / 2, opened->Top + opened->Height / 2, 1, 1);
+    return middle.Width == 1 && middle.At(0, 0) == kLinkPageColour;
+  })) << "the official site's page does not show in its window";
+  x_->Click(opened->Left + opened->Width / 2, opened->Top + opened->Height / 2, 3);
+  EXPECT_TRUE(WaitFor([&] { return !ShownMenus(*x_).empty(); }))
+      << "a right click in the window the launcher opened shows no menu";
+  x_->PressKeys({"Escape"});
+}
+
+// --- Manual address bar -------------------------------------------------------------------------
+
+constexpr Point kEditCentre{120 + 183, 584 + 10};
+constexpr Point kGoButtonCentre{492 + 46, 582 + 12};
+
+using ManualAddressBar = LauncherWindowTest;
+
+TEST_F(ManualAddressBar, ABuildWithoutAChannelLoadsTheTypedAddress) {
+  server_->Route("/typed", {ColourPage("Typed", kLinkPageColour)});
+  const auto launcher = StartAndShow(0);
+  ASSERT_TRUE(launcher);
+
+  x_->Click(launcher->Left + kEditCentre.X, launcher->Top + kEditCentre.Y);
+  x_->PressKeys({"Control_L", "a"});
+  x_->Type(Address("/typed?by=hand"));
+  x_->Click(launcher->Left + kGoButtonCentre.X, launcher->Top + kGoButtonCentre.Y);
+
+  const auto typed = server_->WaitForRequest([](const Request& r) { return r.Path() == "/typed"; });
+  ASSERT_TRUE(typed) << "the typed address was not loaded";
+  EXPECT_EQ(typed->Target, "/typed?by=hand");
+  EXPECT_TRUE(WaitForPanelColour(*launcher, kLinkPageColour))
+      << "the typed address does not show in the launcher's browser";
+  EXPECT_TRUE(x_->FindWindow(program_->Pid(), "Form1")->Viewable);
 }
 
 }  // namespace

@@ -12,16 +12,19 @@ namespace {
 constexpr std::array kLoginChannels = {1, 6, 10, 40, 116, 121, 887, 974, 2};
 
 std::string LoginPage(const std::string& title) {
-  char colour[8];
-  std::snprintf(colour, sizeof colour, "#%02x%02x%02x", kLoginPageColour.Red,
-                kLoginPageColour.Green, kLoginPageColour.Blue);
-  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
-         "</title></head><body style=\"margin:0\"><div style=\"position:fixed;left:0;top:0;"
-         "width:100%;height:100%;background:" +
-         colour + "\"></div></body></html>";
+  return ColourPage(title, kLoginPageColour);
 }
 
 }  // namespace
+
+std::string ColourPage(const std::string& title, Rgb colour, const std::string& more) {
+  char css[8];
+  std::snprintf(css, sizeof css, "#%02x%02x%02x", colour.Red, colour.Green, colour.Blue);
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
+         "</title></head><body style=\"margin:0\"><div style=\"position:fixed;left:0;top:0;"
+         "width:100%;height:100%;background:" +
+         css + "\"></div>" + more + "</body></html>";
+}
 
 std::string Address(const std::string& path) {
   return "http://127.0.0.1:" + std::to_string(kPort) + path;

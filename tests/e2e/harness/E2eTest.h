@@ -30,6 +30,11 @@ inline constexpr Rgb kDesktopColour{0x80, 0x20, 0x80};
 // What each test channel's login page shows: one colour over the whole page.
 inline constexpr Rgb kLoginPageColour{0x3C, 0xB3, 0x71};
 
+// A page with that title whose whole view shows colour, in a layer of its own (the launcher paints
+// every login page's body dark), followed by more markup.
+[[nodiscard]] std::string ColourPage(const std::string& title, Rgb colour,
+                                     const std::string& more = {});
+
 // "http://127.0.0.1:PORT" followed by path.
 [[nodiscard]] std::string Address(const std::string& path);
 
