@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Artwork.h"
 #include "gtk/GtkCanvas.h"
