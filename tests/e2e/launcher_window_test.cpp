@@ -402,11 +402,13 @@ TEST_F(KeyFilter, ControlNNeverReachesTheLoginPageWhileTypingDoes) {
   }
 }
 
-// Menus the program shows: top-level windows placed by the program itself.
+// Menus on the screen: top-level windows placed by a program itself. (GTK keeps helper windows
+// of its own mapped off the screen.)
 std::vector<WindowState> ShownMenus(XSession& x) {
   std::vector<WindowState> menus;
   for (const WindowState& window : x.ShownTopLevels()) {
-    if (window.OverrideRedirect) {
+    if (window.OverrideRedirect && window.Left + window.Width > 0 &&
+        window.Top + window.Height > 0) {
       menus.push_back(window);
     }
   }
@@ -460,6 +462,7 @@ TEST_F(ContextMenu, NoneInTheLoginPageOneInAWindowItOpens) {
   x_->Click(opened->Left + opened->Width / 2, opened->Top + opened->Height / 2, 3);
   EXPECT_TRUE(WaitFor([&] { return !ShownMenus(*x_).empty(); }))
       << "a right click in the window the launcher opened shows no menu";
+
   x_->PressKeys({"Escape"});
 }
 
