@@ -166,6 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
         HandOffCase{"Channel121LinkClick", 121, LaunchBy::LinkClick, kLoadGame,
                     "/game/121/start?titlemode=hide", Sent::TheLoginRequest,
                     "/game/121/start?titlemode=hide", kRestored, false},
+        HandOffCase{"Channel121LoadGameWithOpenMode", 121, LaunchBy::PostForm, kLoadGame,
+                    "/game/121/start?openmode=1", Sent::TheLoginRequest,
+                    "/game/121/start?openmode=1", kRestored, true},
         HandOffCase{"Channel121OpenModeLink", 121, LaunchBy::LinkClick, "",
                     "/game/121/start?openmode=1", Sent::AddressAlone, "/game/121/start?openmode=1",
                     kRestored, true},
@@ -186,6 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
         HandOffCase{"Channel17LinkClick", 17, LaunchBy::LinkClick, "",
                     "/game/17/start?client=pc&windowsize=max", Sent::AddressAlone,
                     "/game/17/start?client=pc&windowsize=max", kFilled, true},
+        // Channel 17 leaves a load-game address to load; the launcher cannot show it and
+        // completes an error page under that address, which hands the game address over alone.
+        HandOffCase{"Channel17LoadGameCompleted", 17, LaunchBy::PostForm, kLoadGame,
+                    "/game/17/start", Sent::AddressAlone, "/game/17/start", kRestored, true},
         // Channel 6 fills the work area and hides the title whatever the address says.
         HandOffCase{"Channel6PostForm", 6, LaunchBy::PostForm, kLoadGame, "/game/6/start",
                     Sent::TheLoginRequest, "/game/6/start", kFilled, false},

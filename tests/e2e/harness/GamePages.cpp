@@ -89,18 +89,14 @@ std::string LaunchingLoginPage(LaunchBy how, const std::vector<std::string>& lau
     page += LaunchForm(how, "launch" + std::to_string(i), launch_addresses[i]);
   }
   // The player has logged in: the first launch goes at once, each next one when the server
-  // says so.
+  // answers. Stopping the page's loading at a hand-off ends its pending request; it asks again.
   page +=
       "<script>"
       "var next=0;"
-      "function launch(){document.getElementById('launch'+next).submit();++next;}"
-      "function again(){if(!document.getElementById('launch'+next))return;"
+      "function launch(){document.getElementById('launch'+next).submit();++next;again();}"
+      "function again(){if(document.getElementById('launch'+next))"
       "fetch('" +
-      again_path +
-      "',{cache:'no-store'}).then(function(r){if(r.ok)launch();setTimeout(again,r.ok?0:50);},"
-      "function(){setTimeout(again,50);});}"
-      "launch();again();"
-      "</script></body></html>";
+      again_path + "',{cache:'no-store'}).then(launch,again);}launch();</script></body></html>";
   return page;
 }
 

@@ -28,8 +28,8 @@ inline constexpr std::string_view kLoginFieldsEncoded =
 [[nodiscard]] std::string LoginFieldsMultipart(const std::string& boundary);
 
 // A login page that launches the game at the first address, the way how says. Each further
-// address is launched from the same page once the fixture server answers again_path with a page
-// (it answers "not found" until a test routes it), so a test decides when the next launch comes.
+// address is launched from the same page once the fixture server has answered again_path: a test
+// holds that path and releases it when the next launch is to come.
 [[nodiscard]] std::string LaunchingLoginPage(LaunchBy how,
                                              const std::vector<std::string>& launch_addresses,
                                              const std::string& again_path = {});

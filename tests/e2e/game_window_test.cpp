@@ -1,0 +1,196 @@
+// The game window after the hand-off, as the player sees it: a later launch from the hidden
+// launcher loads the game again, and a launch address that names a local file loads nothing.
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "harness/E2eTest.h"
+#include "harness/GamePages.h"
+
+namespace tavrel::e2e {
+namespace {
+
+constexpr Rgb kSecondGamePageColour{0x30, 0x90, 0x40};
+constexpr Rgb kBlankPageColour{0xFF, 0xFF, 0xFF};
+constexpr Rgb kLocalFileColour{0xFF, 0x00, 0x00};
+// The panel behind the game page, in the system's tooltip text colour.
+constexpr Rgb kPagePanelColour{0x00, 0x00, 0x00};
+
+// What the hidden launcher's login page may launch again: the first game address, then the
+// second once the test lets it.
+struct RelaunchCase {
+  std::string Name;
+  int Channel;
+  std::string Prefix;  // put before the game address to make the launch address
+  std::string FirstPath;
+  std::string SecondPath;
+};
+
+void PrintTo(const RelaunchCase& relaunch, std::ostream* out) {
+  *out << relaunch.Name;
+}
+
+class Relaunch : public E2eTest, public ::testing::WithParamInterface<RelaunchCase> {};
+
+TEST_P(Relaunch, TheHiddenLauncherNavigatesTheGameWindowAgain) {
+  const RelaunchCase& relaunch = GetParam();
+  const std::string login = "/login/" + std::to_string(relaunch.Channel);
+  const std::string again = login + "/again";
+  server_->Hold(again);
+  server_->Route(relaunch.FirstPath, {GamePage("Tavrel")});
+  server_->Route(relaunch.SecondPath,
+                 {GamePage("Tavrel, the second realm of the game", kSecondGamePageColour)});
+  server_->Route(login, {LaunchingLoginPage(LaunchBy::PostForm,
+                                            {relaunch.Prefix + Address(relaunch.FirstPath),
+                                             relaunch.Prefix + Address(relaunch.SecondPath)},
+                                            again)});
+  Start(relaunch.Channel);
+
+  const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
+  ASSERT_TRUE(game.Held) << "the game window (role Form2) is not shown";
+  const ScreenPoint centre = GamePageCentre(*game.Last);
+  ASSERT_TRUE(WaitFor([&] {
+    return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
+  })) << "the first game page does not show";
+  int first_title_right = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    first_title_right = TitleInkRight(CaptureTitleLabel(*x_, *game.Last));
+    return first_title_right >= 0;
+  })) << "the first game page's title does not show";
+  ASSERT_TRUE(CaptureTitleLabel(*x_, *game.Last).SavePng(OutputDir() / "first-title.png"));
+
+  // The player logs in once more on the page the hidden launcher still holds; the launcher
+  // hands that request over as it did the first.
+  server_->Release(again);
+  const auto second = server_->WaitForRequest(
+      [&](const Request& request) { return request.Path() == relaunch.SecondPath; });
+  ASSERT_TRUE(second) << "the game's server received no request for " << relaunch.SecondPath;
+  EXPECT_EQ(second->Method, "POST");
+  EXPECT_EQ(second->Body, kLoginFieldsEncoded);
+
+  Rgb seen;
+  EXPECT_TRUE(WaitFor([&] {
+    seen = x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0);
+    return seen == kSecondGamePageColour;
+  })) << "the game window shows "
+      << seen << ", not the second game page's " << kSecondGamePageColour;
+  // The longer title of the second page reaches further right in the title bar.
+  int second_title_right = -1;
+  EXPECT_TRUE(WaitFor([&] {
+    second_title_right = TitleInkRight(CaptureTitleLabel(*x_, *game.Last));
+    return second_title_right > first_title_right;
+  })) << "the title ends at column "
+      << second_title_right << " after the second launch, " << first_title_right << " before it";
+  ASSERT_TRUE(CaptureTitleLabel(*x_, *game.Last).SavePng(OutputDir() / "second-title.png"));
+
+  int second_requests = 0;
+  for (const Request& request : server_->Requests()) {
+    second_requests += request.Path() == relaunch.SecondPath ? 1 : 0;
+  }
+  EXPECT_EQ(second_requests, 1) << "the second game page was asked for more than once";
+  const auto launcher = x_->FindWindow(program_->Pid(), "Form1");
+  ASSERT_TRUE(launcher);
+  EXPECT_FALSE(launcher->Viewable) << "the launcher shows again: " << *launcher;
+  const auto shown = x_->FindWindow(program_->Pid(), "Form2");
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(shown->Viewable) << "game window: " << *shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, Relaunch,
+                         ::testing::Values(RelaunchCase{"LoadGame", 121, "client://loadgame|",
+                                                        "/game/121/first", "/game/121/second"},
+                                           RelaunchCase{"ShortCode", 1, "", "/game/qlnx/first",
+                                                        "/game/qlnx/second"}),
+                         [](const auto& info) { return info.param.Name; });
+
+using FirstDocument = E2eTest;
+
+// The game window's frame shows at the hand-off, its page only once the first game document is
+// complete: until then the player sees the dark panel behind the page, neither the blank page
+// the window started with nor a game page still loading. The game page keeps loading while the
+// game's server holds its picture back, and names in that request whether the engine shows it:
+// the screen alone cannot tell a hidden page from one the engine has not painted yet.
+TEST_F(FirstDocument, TheGamePageShowsOnceItsDocumentIsComplete) {
+  const std::string picture_path = "/game/121/picture.png";
+  server_->Hold(picture_path);
+  server_->Route(
+      "/game/121/start",
+      {"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tavrel</title></head>"
+       "<body style=\"margin:0;background:#2050c0\"><script>document.write('<img src=\"" +
+       picture_path + "?'+document.visibilityState+'\">');</script></body></html>"});
+  server_->Route("/login/121",
+                 {LaunchingLoginPage(LaunchBy::PostForm,
+                                     {"client://loadgame|" + Address("/game/121/start")})});
+  Start(121);
+
+  const auto picture = server_->WaitForRequest(
+      [&](const Request& request) { return request.Path() == picture_path; });
+  ASSERT_TRUE(picture) << "the game page did not load far enough to ask for its picture";
+  EXPECT_EQ(picture->Target, picture_path + "?hidden");
+  const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
+  ASSERT_TRUE(game.Held) << "the game window (role Form2) is not shown";
+  // Once the title bar is drawn, the window is.
+  ASSERT_TRUE(WaitFor([&] {
+    const Image label = CaptureTitleLabel(*x_, *game.Last);
+    return TitleInk(label) == 0;
+  })) << "the title bar is not drawn";
+  const ScreenPoint centre = GamePageCentre(*game.Last);
+  EXPECT_EQ(x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0), kPagePanelColour)
+      << "the game window does not show its dark panel while the game page loads";
+
+  server_->Release(picture_path);
+  Rgb seen;
+  EXPECT_TRUE(WaitFor([&] {
+    seen = x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0);
+    return seen == kGamePageColour;
+  })) << "the game window shows "
+      << seen << ", not the game page's " << kGamePageColour;
+  EXPECT_TRUE(WaitFor([&] { return TitleInk(CaptureTitleLabel(*x_, *game.Last)) > 0; }))
+      << "the title bar does not show the page's title";
+}
+
+using LocalFile = E2eTest;
+
+// A launch address from a remote page must not open the player's own files in the game window:
+// the window comes, with a blank page, and nothing of the file ever shows. A later launch of a
+// real game address bounds the watch.
+TEST_F(LocalFile, ALoadGameAddressOfAFileShowsABlankGameWindow) {
+  const std::filesystem::path file = sandbox_->Root() / "red.html";
+  {
+    std::ofstream out{file};
+    out << "<!DOCTYPE html><html><head><title>Local file</title></head>"
+           "<body style=\"margin:0;background:#ff0000\"></body></html>";
+  }
+  server_->Route("/game/121/after", {GamePage("Tavrel")});
+  server_->Hold("/login/121/again");
+  server_->Route("/login/121",
+                 {LaunchingLoginPage(LaunchBy::PostForm,
+                                     {"client://loadgame|file://" + file.string(),
+                                      "client://loadgame|" + Address("/game/121/after")},
+                                     "/login/121/again")});
+  Start(121);
+
+  const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
+  ASSERT_TRUE(game.Held) << "the game window (role Form2) is not shown";
+  const ScreenPoint centre = GamePageCentre(*game.Last);
+  bool file_shown = false;
+  Rgb seen;
+  const auto watch = [&](Rgb expected) {
+    return WaitFor([&] {
+      seen = x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0);
+      file_shown = file_shown || seen == kLocalFileColour;
+      return seen == expected;
+    });
+  };
+
+  EXPECT_TRUE(watch(kBlankPageColour)) << "the game window shows " << seen << ", not a blank page";
+  EXPECT_EQ(TitleInk(CaptureTitleLabel(*x_, *game.Last)), 0) << "the title bar shows a title";
+  server_->Release("/login/121/again");
+  EXPECT_TRUE(watch(kGamePageColour))
+      << "the game window shows " << seen << ", not the game page of the next launch";
+  EXPECT_FALSE(file_shown) << "the local file showed in the game window";
+}
+
+}  // namespace
+}  // namespace tavrel::e2e
