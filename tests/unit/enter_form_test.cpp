@@ -288,6 +288,16 @@ TEST_F(LauncherTest, CloseButtonStopsClosesAndEndsTheLoop) {
 
 // --- Hand-off ------------------------------------------------------------------------------------
 
+// The launcher's own calls and the game window's showing, in order.
+Lines HandOffSteps(const fakes::CallLog& log) {
+  Lines steps;
+  for (const std::string& line : log.Lines()) {
+    if (line.starts_with("Form1") || line == "Form2 Show")
+      steps.push_back(line);
+  }
+  return steps;
+}
+
 struct HandOffCase {
   const char* name;
   std::int32_t channel;
@@ -347,12 +357,7 @@ TEST_F(LauncherTest, BeforeNavigateRulesRunTheirStepsInOrder) {
     form.WebBrowser1.BeforeNavigate2(c.url, request, cancel);
     EXPECT_EQ(cancel, c.cancel);
     EXPECT_EQ(GameHandedOff, c.cancel);
-    Lines steps;
-    for (const std::string& line : p.Toolkit.Log.Lines()) {
-      if (line.starts_with("Form1") || line == "Form2 Show")
-        steps.push_back(line);
-    }
-    EXPECT_EQ(steps, c.launcher_steps);
+    EXPECT_EQ(HandOffSteps(p.Toolkit.Log), c.launcher_steps);
     auto& game_peer = p.Toolkit.Browser(game.WebBrowser1);
     if (c.game_navigation) {
       EXPECT_EQ(game_peer.Navigations.back(), c.game_navigation);
@@ -405,12 +410,7 @@ TEST_F(LauncherTest, NavigateCompleteRulesPassTheAddressAlone) {
     p.Toolkit.Log.Clear();
     form.WebBrowser1.NavigateComplete2(c.url);
     EXPECT_FALSE(GameHandedOff);
-    Lines steps;
-    for (const std::string& line : p.Toolkit.Log.Lines()) {
-      if (line.starts_with("Form1") || line == "Form2 Show")
-        steps.push_back(line);
-    }
-    EXPECT_EQ(steps, c.launcher_steps);
+    EXPECT_EQ(HandOffSteps(p.Toolkit.Log), c.launcher_steps);
     auto& game_peer = p.Toolkit.Browser(game.WebBrowser1);
     if (c.game_navigation) {
       EXPECT_EQ(game_peer.Navigations.back(), c.game_navigation);
