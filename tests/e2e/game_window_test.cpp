@@ -14,11 +14,12 @@ namespace {
 constexpr Rgb kSecondGamePageColour{0x30, 0x90, 0x40};
 constexpr Rgb kBlankPageColour{0xFF, 0xFF, 0xFF};
 constexpr Rgb kLocalFileColour{0xFF, 0x00, 0x00};
+constexpr const char* kFill = "?windowsize=max";
 // The panel behind the game page, in the system's tooltip text colour.
 constexpr Rgb kPagePanelColour{0x00, 0x00, 0x00};
 
-// What the hidden launcher's login page may launch again: the first game address, then the
-// second once the test lets it.
+// What the hidden launcher's login page launches: the first game address, then the second once
+// the test lets it.
 struct RelaunchCase {
   std::string Name;
   int Channel;
@@ -41,24 +42,30 @@ TEST_P(Relaunch, TheHiddenLauncherNavigatesTheGameWindowAgain) {
   server_->Route(relaunch.FirstPath, {GamePage("Tavrel")});
   server_->Route(relaunch.SecondPath,
                  {GamePage("Tavrel, the second realm of the game", kSecondGamePageColour)});
-  server_->Route(login, {LaunchingLoginPage(LaunchBy::PostForm,
-                                            {relaunch.Prefix + Address(relaunch.FirstPath),
-                                             relaunch.Prefix + Address(relaunch.SecondPath)},
-                                            again)});
+  // Only the second address asks for the whole work area.
+  server_->Route(login,
+                 {LaunchingLoginPage(LaunchBy::PostForm,
+                                     {relaunch.Prefix + Address(relaunch.FirstPath),
+                                      relaunch.Prefix + Address(relaunch.SecondPath + kFill)},
+                                     again)});
   Start(relaunch.Channel);
 
-  const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
-  ASSERT_TRUE(game.Held) << "the game window (role Form2) is not shown";
-  const ScreenPoint centre = GamePageCentre(*game.Last);
+  const Seen first = WaitForWindow("Form2", [](const WindowState& w) {
+    return w.Viewable && w.Left == 192 && w.Top == 108 && w.Width == 1536 && w.Height == 864;
+  });
+  ASSERT_TRUE(first.Held) << "game window (role Form2): "
+                          << (first.Last ? ::testing::PrintToString(*first.Last)
+                                         : std::string{"no such window"});
+  const ScreenPoint first_centre = GamePageCentre(*first.Last);
   ASSERT_TRUE(WaitFor([&] {
-    return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
+    return x_->Capture(first_centre.X, first_centre.Y, 1, 1).At(0, 0) == kGamePageColour;
   })) << "the first game page does not show";
   int first_title_right = -1;
   ASSERT_TRUE(WaitFor([&] {
-    first_title_right = TitleInkRight(CaptureTitleLabel(*x_, *game.Last));
+    first_title_right = TitleInkRight(CaptureTitleLabel(*x_, *first.Last));
     return first_title_right >= 0;
   })) << "the first game page's title does not show";
-  ASSERT_TRUE(CaptureTitleLabel(*x_, *game.Last).SavePng(OutputDir() / "first-title.png"));
+  ASSERT_TRUE(CaptureTitleLabel(*x_, *first.Last).SavePng(OutputDir() / "first-title.png"));
 
   // The player logs in once more on the page the hidden launcher still holds; the launcher
   // hands that request over as it did the first.
@@ -69,6 +76,13 @@ TEST_P(Relaunch, TheHiddenLauncherNavigatesTheGameWindowAgain) {
   EXPECT_EQ(second->Method, "POST");
   EXPECT_EQ(second->Body, kLoginFieldsEncoded);
 
+  const Seen filled = WaitForWindow("Form2", [](const WindowState& w) {
+    return w.Viewable && w.Left == 0 && w.Top == 0 && w.Width == 1920 && w.Height == 1080;
+  });
+  ASSERT_TRUE(filled.Held) << "after the second launch, game window: "
+                           << (filled.Last ? ::testing::PrintToString(*filled.Last)
+                                           : std::string{"no such window"});
+  const ScreenPoint centre = GamePageCentre(*filled.Last);
   Rgb seen;
   EXPECT_TRUE(WaitFor([&] {
     seen = x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0);
@@ -78,11 +92,11 @@ TEST_P(Relaunch, TheHiddenLauncherNavigatesTheGameWindowAgain) {
   // The longer title of the second page reaches further right in the title bar.
   int second_title_right = -1;
   EXPECT_TRUE(WaitFor([&] {
-    second_title_right = TitleInkRight(CaptureTitleLabel(*x_, *game.Last));
+    second_title_right = TitleInkRight(CaptureTitleLabel(*x_, *filled.Last));
     return second_title_right > first_title_right;
   })) << "the title ends at column "
       << second_title_right << " after the second launch, " << first_title_right << " before it";
-  ASSERT_TRUE(CaptureTitleLabel(*x_, *game.Last).SavePng(OutputDir() / "second-title.png"));
+  ASSERT_TRUE(CaptureTitleLabel(*x_, *filled.Last).SavePng(OutputDir() / "second-title.png"));
 
   int second_requests = 0;
   for (const Request& request : server_->Requests()) {
@@ -92,9 +106,6 @@ TEST_P(Relaunch, TheHiddenLauncherNavigatesTheGameWindowAgain) {
   const auto launcher = x_->FindWindow(program_->Pid(), "Form1");
   ASSERT_TRUE(launcher);
   EXPECT_FALSE(launcher->Viewable) << "the launcher shows again: " << *launcher;
-  const auto shown = x_->FindWindow(program_->Pid(), "Form2");
-  ASSERT_TRUE(shown);
-  EXPECT_TRUE(shown->Viewable) << "game window: " << *shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, Relaunch,

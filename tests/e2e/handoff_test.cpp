@@ -61,6 +61,7 @@ TEST_P(HandOff, TheGameWindowTakesOverAndShowsTheGamePage) {
   server_->Route(game_path, {GamePage(title)});
   server_->Route(LoginPath(handoff.Channel),
                  {LaunchingLoginPage(handoff.How, {handoff.Prefix + Address(handoff.GameTarget)})});
+  UseClassicScrollBars(sandbox_->ConfigHome());
   const Program& program = Start(handoff.Channel);
 
   const Seen launcher = WaitForWindow("Form1", [](const WindowState& w) { return w.Viewable; });
@@ -81,6 +82,8 @@ TEST_P(HandOff, TheGameWindowTakesOverAndShowsTheGamePage) {
       [&](const Request& candidate) { return candidate.Path() == game_path; });
   ASSERT_TRUE(request) << "the game's server received no request for " << game_path;
   EXPECT_EQ(request->Target, handoff.Received);
+  // The game window's browser shares the launcher's cookies: the player stays logged in.
+  EXPECT_EQ(request->Header("Cookie"), kLoginCookie);
   if (handoff.Expected == Sent::AddressAlone) {
     EXPECT_EQ(request->Method, "GET");
     EXPECT_EQ(request->Body, "");
@@ -116,18 +119,25 @@ TEST_P(HandOff, TheGameWindowTakesOverAndShowsTheGamePage) {
   ASSERT_TRUE(hidden_launcher) << "the launcher's window is gone";
   EXPECT_FALSE(hidden_launcher->Viewable) << "launcher: " << *hidden_launcher;
 
-  // The page shows once its document is complete, fitted: its body's border is cleared.
+  // The page shows once its document is complete, fitted: its body's border is cleared, and a
+  // page larger than the window has no scroll bars.
   const ScreenPoint centre = GamePageCentre(*game.Last);
   const ScreenPoint border = GamePageBorder(*game.Last);
-  Rgb at_centre;
-  Rgb at_border;
+  const auto scroll_bars = GamePageScrollBarPlaces(*game.Last);
+  const auto colour_at = [&](ScreenPoint point) {
+    return x_->Capture(point.X, point.Y, 1, 1).At(0, 0);
+  };
   const bool fitted = WaitFor([&] {
-    at_centre = x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0);
-    at_border = x_->Capture(border.X, border.Y, 1, 1).At(0, 0);
-    return at_centre == kGamePageColour && at_border == kGamePageColour;
+    bool page = colour_at(centre) == kGamePageColour && colour_at(border) == kGamePageColour;
+    for (const ScreenPoint& place : scroll_bars) {
+      page = page && colour_at(place) == kGamePageColour;
+    }
+    return page;
   });
-  EXPECT_TRUE(fitted) << "the game page shows " << at_centre << " in the middle and " << at_border
-                      << " on its body's border, not " << kGamePageColour;
+  EXPECT_TRUE(fitted) << "the game page shows " << colour_at(centre) << " in the middle, "
+                      << colour_at(border) << " on its body's border, " << colour_at(scroll_bars[0])
+                      << " and " << colour_at(scroll_bars[1]) << " where scroll bars go, not only "
+                      << kGamePageColour;
 
   if (handoff.TitleShown) {
     EXPECT_TRUE(WaitFor([&] { return TitleInk(CaptureTitleLabel(*x_, *game.Last)) > 0; }))

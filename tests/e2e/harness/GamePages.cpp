@@ -1,6 +1,7 @@
 #include "harness/GamePages.h"
 
 #include <cstdio>
+#include <fstream>
 
 #include "harness/E2eTest.h"
 
@@ -77,7 +78,8 @@ std::string LaunchingLoginPage(LaunchBy how, const std::vector<std::string>& lau
                                const std::string& again_path) {
   std::string page =
       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Login</title></head>"
-      "<body style=\"margin:0\">";
+      "<body style=\"margin:0\"><script>document.cookie='" +
+      std::string{kLoginCookie} + "; path=/';</script>";
   if (how == LaunchBy::LinkClick) {
     page += "<a id=\"launch0\" href=\"" + EscapeAttribute(launch_addresses.at(0)) +
             "\" style=\"display:block;position:fixed;left:0;top:0;width:100%;height:100%;"
@@ -103,7 +105,8 @@ std::string LaunchingLoginPage(LaunchBy how, const std::vector<std::string>& lau
 std::string GamePage(const std::string& title, Rgb colour) {
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
          "</title></head><body style=\"margin:0;border:" + std::to_string(kBorderWidth) +
-         "px solid " + Css(kGameBorderColour) + ";background:" + Css(colour) + "\"></body></html>";
+         "px solid " + Css(kGameBorderColour) + ";background:" + Css(colour) +
+         "\"><div style=\"width:4000px;height:4000px\"></div></body></html>";
 }
 
 ScreenPoint GamePageCentre(const WindowState& game) {
@@ -114,6 +117,22 @@ ScreenPoint GamePageCentre(const WindowState& game) {
 ScreenPoint GamePageBorder(const WindowState& game) {
   // The page is placed 3 pixels up and left of the panel that holds it.
   return {game.Left + game.Width / 2, game.Top + kMargin + kTitleBarHeight + kBorderWidth / 2 - 3};
+}
+
+void UseClassicScrollBars(const std::filesystem::path& config_home) {
+  const auto folder = config_home / "gtk-3.0";
+  std::filesystem::create_directories(folder);
+  std::ofstream{folder / "settings.ini"} << "[Settings]\ngtk-overlay-scrolling=false\n";
+}
+
+std::vector<ScreenPoint> GamePageScrollBarPlaces(const WindowState& game) {
+  // The engine's thin scroll bars run along the page's edges, a few pixels inside them, from
+  // its top left.
+  const int right = game.Left + game.Width - kMargin - 2;
+  const int bottom = game.Top + game.Height - kMargin - 2;
+  const int top = game.Top + kMargin + kTitleBarHeight + 20;
+  const int left = game.Left + kMargin + 20;
+  return {{right, top}, {left, bottom}};
 }
 
 Image CaptureTitleLabel(XSession& x, const WindowState& game) {

@@ -2,6 +2,7 @@
 // pages do, game pages the fixture server serves, and where the game window shows them.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ inline constexpr std::string_view kLoginFieldsEncoded =
 // The same fields as a multipart body with that boundary.
 [[nodiscard]] std::string LoginFieldsMultipart(const std::string& boundary);
 
+// The session the login page keeps in a cookie, which the game's server must see again.
+inline constexpr std::string_view kLoginCookie = "tavrel_session=player-one";
+
 // A login page that launches the game at the first address, the way how says. Each further
 // address is launched from the same page once the fixture server has answered again_path: a test
 // holds that path and releases it when the next launch is to come.
@@ -34,8 +38,9 @@ inline constexpr std::string_view kLoginFieldsEncoded =
                                              const std::vector<std::string>& launch_addresses,
                                              const std::string& again_path = {});
 
-// A game page: one colour over the whole page, and a border of another colour round its body,
-// which the game window clears when it fits the page.
+// A game page: one colour over the whole page, larger than the screen, and a border of another
+// colour round its body; the game window hides the overflow and clears the border when it fits
+// the page.
 inline constexpr Rgb kGamePageColour{0x20, 0x50, 0xC0};
 inline constexpr Rgb kGameBorderColour{0xFF, 0xD7, 0x00};
 [[nodiscard]] std::string GamePage(const std::string& title, Rgb colour = kGamePageColour);
@@ -49,6 +54,12 @@ struct ScreenPoint {
 [[nodiscard]] ScreenPoint GamePageCentre(const WindowState& game);
 // A point on the game page's body border, just below the title bar, while the border shows.
 [[nodiscard]] ScreenPoint GamePageBorder(const WindowState& game);
+// Asks, through the player's desktop settings below config_home, for scroll bars that stay on
+// the screen rather than show while the page moves, so a page that scrolls always shows them.
+void UseClassicScrollBars(const std::filesystem::path& config_home);
+// Places at the right and at the bottom edge of the page where the engine would show scroll bars
+// for a page larger than the window.
+[[nodiscard]] std::vector<ScreenPoint> GamePageScrollBarPlaces(const WindowState& game);
 // The title label's place in the title bar, where the page's title is written.
 [[nodiscard]] Image CaptureTitleLabel(XSession& x, const WindowState& game);
 // How many pixels of the label's place differ from the title bar's own colour: the title's ink.
