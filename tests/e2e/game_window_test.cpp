@@ -43,11 +43,12 @@ TEST_P(Relaunch, TheHiddenLauncherNavigatesTheGameWindowAgain) {
   server_->Route(relaunch.SecondPath,
                  {GamePage("Tavrel, the second realm of the game", kSecondGamePageColour)});
   // Only the second address asks for the whole work area.
-  server_->Route(login,
-                 {LaunchingLoginPage(LaunchBy::PostForm,
-                                     {relaunch.Prefix + Address(relaunch.FirstPath),
-                                      relaunch.Prefix + Address(relaunch.SecondPath + kFill)},
-                                     again)});
+  server_->Route(
+      login,
+      {LaunchingLoginPage({.How = LaunchBy::PostForm,
+                           .Addresses = {relaunch.Prefix + Address(relaunch.FirstPath),
+                                         relaunch.Prefix + Address(relaunch.SecondPath + kFill)},
+                           .AgainPath = again})});
   Start(relaunch.Channel);
 
   const Seen first = WaitForWindow("Form2", [](const WindowState& w) {
@@ -130,9 +131,10 @@ TEST_F(FirstDocument, TheGamePageShowsOnceItsDocumentIsComplete) {
       {"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tavrel</title></head>"
        "<body style=\"margin:0;background:#2050c0\"><script>document.write('<img src=\"" +
        picture_path + "?'+document.visibilityState+'\">');</script></body></html>"});
-  server_->Route("/login/121",
-                 {LaunchingLoginPage(LaunchBy::PostForm,
-                                     {"client://loadgame|" + Address("/game/121/start")})});
+  server_->Route(
+      "/login/121",
+      {LaunchingLoginPage({.How = LaunchBy::PostForm,
+                           .Addresses = {"client://loadgame|" + Address("/game/121/start")}})});
   Start(121);
 
   const auto picture = server_->WaitForRequest(
@@ -175,11 +177,12 @@ TEST_F(LocalFile, ALoadGameAddressOfAFileShowsABlankGameWindow) {
   }
   server_->Route("/game/121/after", {GamePage("Tavrel")});
   server_->Hold("/login/121/again");
-  server_->Route("/login/121",
-                 {LaunchingLoginPage(LaunchBy::PostForm,
-                                     {"client://loadgame|file://" + file.string(),
-                                      "client://loadgame|" + Address("/game/121/after")},
-                                     "/login/121/again")});
+  server_->Route(
+      "/login/121",
+      {LaunchingLoginPage({.How = LaunchBy::PostForm,
+                           .Addresses = {"client://loadgame|file://" + file.string(),
+                                         "client://loadgame|" + Address("/game/121/after")},
+                           .AgainPath = "/login/121/again"})});
   Start(121);
 
   const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });

@@ -32,6 +32,14 @@ enum class Sent {
   AddressAlone,     // a plain GET of the game address, with no body
 };
 
+// Where the login page's launch goes.
+enum class From {
+  Page,        // the login page, to itself
+  NewWindow,   // the login page, to a new window
+  NamedFrame,  // the login page, to a frame of its own
+  Frame,       // a frame in the login page, to itself
+};
+
 struct HandOffCase {
   std::string Name;
   int Channel;
@@ -42,6 +50,7 @@ struct HandOffCase {
   std::string Received;  // path and query the game's server receives
   Place Window;
   bool TitleShown;
+  From Where = From::Page;
 };
 
 void PrintTo(const HandOffCase& handoff, std::ostream* out) {
@@ -59,8 +68,25 @@ TEST_P(HandOff, TheGameWindowTakesOverAndShowsTheGamePage) {
   const std::string game_path = handoff.GameTarget.substr(0, handoff.GameTarget.find('?'));
   const std::string title = "Tavrel Game " + std::to_string(handoff.Channel);
   server_->Route(game_path, {GamePage(title)});
-  server_->Route(LoginPath(handoff.Channel),
-                 {LaunchingLoginPage(handoff.How, {handoff.Prefix + Address(handoff.GameTarget)})});
+  LoginLaunch launch{.How = handoff.How,
+                     .Addresses = {handoff.Prefix + Address(handoff.GameTarget)}};
+  // The page that launches, which the game's server sees as the referrer.
+  std::string launching_page = LoginPath(handoff.Channel);
+  switch (handoff.Where) {
+    case From::Page:
+      break;
+    case From::NewWindow:
+      launch.Target = "_blank";
+      break;
+    case From::NamedFrame:
+      launch.Target = "news";
+      break;
+    case From::Frame:
+      launching_page += "/frame";
+      server_->Route(LoginPath(handoff.Channel), {FramedLoginPage(launching_page)});
+      break;
+  }
+  server_->Route(launching_page, {LaunchingLoginPage(launch)});
   UseClassicScrollBars(sandbox_->ConfigHome());
   const Program& program = Start(handoff.Channel);
 
@@ -76,8 +102,7 @@ TEST_P(HandOff, TheGameWindowTakesOverAndShowsTheGamePage) {
 
   // A load-game address is another origin than the login page's: the page's request names only
   // the login page's origin as its referrer, and the game's server receives that request.
-  const std::string referrer =
-      handoff.Prefix.empty() ? Address(LoginPath(handoff.Channel)) : Address("/");
+  const std::string referrer = handoff.Prefix.empty() ? Address(launching_page) : Address("/");
   const auto request = server_->WaitForRequest(
       [&](const Request& candidate) { return candidate.Path() == game_path; });
   ASSERT_TRUE(request) << "the game's server received no request for " << game_path;
@@ -148,6 +173,11 @@ TEST_P(HandOff, TheGameWindowTakesOverAndShowsTheGamePage) {
   }
   ASSERT_TRUE(x_->CaptureScreen().SavePng(OutputDir() / "game.png"));
 
+  for (const WindowState& window : x_->WindowsOf(program.Pid())) {
+    if (window.Id != game.Last->Id) {
+      EXPECT_FALSE(window.Viewable) << "another window of the program shows: " << window;
+    }
+  }
   int game_requests = 0;
   for (const Request& seen : server_->Requests()) {
     game_requests += seen.Path() == game_path ? 1 : 0;
@@ -203,6 +233,24 @@ INSTANTIATE_TEST_SUITE_P(
         // completes an error page under that address, which hands the game address over alone.
         HandOffCase{"Channel17LoadGameCompleted", 17, LaunchBy::PostForm, kLoadGame,
                     "/game/17/start", Sent::AddressAlone, "/game/17/start", kRestored, true},
+        // The launch named a new window or a frame, or came from a frame: the game window loads
+        // the game all the same.
+        HandOffCase{"Channel121LinkClickToNewWindow", 121, LaunchBy::LinkClick, kLoadGame,
+                    "/game/121/start", Sent::TheLoginRequest, "/game/121/start", kRestored, true,
+                    From::NewWindow},
+        HandOffCase{"Channel121PostFormToFrame", 121, LaunchBy::PostForm, kLoadGame,
+                    "/game/121/start", Sent::TheLoginRequest, "/game/121/start", kRestored, true,
+                    From::NamedFrame},
+        HandOffCase{"Channel121PostFormInFrame", 121, LaunchBy::PostForm, kLoadGame,
+                    "/game/121/start", Sent::TheLoginRequest, "/game/121/start", kRestored, true,
+                    From::Frame},
+        HandOffCase{"Channel1LinkClickToNewWindow", 1, LaunchBy::LinkClick, "", "/game/qlnx/start",
+                    Sent::TheLoginRequest, "/game/qlnx/start", kRestored, true, From::NewWindow},
+        HandOffCase{"Channel1PostFormInFrame", 1, LaunchBy::PostForm, "", "/game/qlnx/start",
+                    Sent::TheLoginRequest, "/game/qlnx/start", kRestored, true, From::Frame},
+        HandOffCase{"Channel17LinkClickInFrame", 17, LaunchBy::LinkClick, "",
+                    "/game/17/start?client=pc", Sent::AddressAlone, "/game/17/start?client=pc",
+                    kRestored, true, From::Frame},
         // Channel 6 fills the work area and hides the title whatever the address says.
         HandOffCase{"Channel6PostForm", 6, LaunchBy::PostForm, kLoadGame, "/game/6/start",
                     Sent::TheLoginRequest, "/game/6/start", kFilled, false},

@@ -46,8 +46,14 @@ std::string EscapeAttribute(std::string_view text) {
   return out;
 }
 
-std::string LaunchForm(LaunchBy how, const std::string& id, const std::string& address) {
-  std::string form = "<form id=\"" + id + "\" action=\"" + EscapeAttribute(address) + "\"";
+std::string TargetAttribute(const std::string& target) {
+  return target.empty() ? std::string{} : " target=\"" + EscapeAttribute(target) + "\"";
+}
+
+std::string LaunchForm(LaunchBy how, const std::string& id, const std::string& address,
+                       const std::string& target) {
+  std::string form = "<form id=\"" + id + "\" action=\"" + EscapeAttribute(address) + "\"" +
+                     TargetAttribute(target);
   switch (how) {
     case LaunchBy::PostForm:
       form += " method=\"post\"";
@@ -74,21 +80,26 @@ std::string LoginFieldsMultipart(const std::string& boundary) {
   return part("user", kLoginUser) + part("token", kLoginToken) + "--" + boundary + "--\r\n";
 }
 
-std::string LaunchingLoginPage(LaunchBy how, const std::vector<std::string>& launch_addresses,
-                               const std::string& again_path) {
+std::string LaunchingLoginPage(const LoginLaunch& launch) {
   std::string page =
       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Login</title></head>"
       "<body style=\"margin:0\"><script>document.cookie='" +
       std::string{kLoginCookie} + "; path=/';</script>";
-  if (how == LaunchBy::LinkClick) {
-    page += "<a id=\"launch0\" href=\"" + EscapeAttribute(launch_addresses.at(0)) +
-            "\" style=\"display:block;position:fixed;left:0;top:0;width:100%;height:100%;"
+  if (!launch.Target.empty() && launch.Target.front() != '_') {
+    page += "<iframe name=\"" + EscapeAttribute(launch.Target) +
+            "\" style=\"width:1px;height:1px;border:0\"></iframe>";
+  }
+  if (launch.How == LaunchBy::LinkClick) {
+    page += "<a id=\"launch0\" href=\"" + EscapeAttribute(launch.Addresses.at(0)) + "\"" +
+            TargetAttribute(launch.Target) +
+            " style=\"display:block;position:fixed;left:0;top:0;width:100%;height:100%;"
             "background:" +
             Css(kLoginPageColour) + "\"></a></body></html>";
     return page;
   }
-  for (std::size_t i = 0; i < launch_addresses.size(); ++i) {
-    page += LaunchForm(how, "launch" + std::to_string(i), launch_addresses[i]);
+  for (std::size_t i = 0; i < launch.Addresses.size(); ++i) {
+    page +=
+        LaunchForm(launch.How, "launch" + std::to_string(i), launch.Addresses[i], launch.Target);
   }
   // The player has logged in: the first launch goes at once, each next one when the server
   // answers. Stopping the page's loading at a hand-off ends its pending request; it asks again.
@@ -98,8 +109,17 @@ std::string LaunchingLoginPage(LaunchBy how, const std::vector<std::string>& lau
       "function launch(){document.getElementById('launch'+next).submit();++next;again();}"
       "function again(){if(document.getElementById('launch'+next))"
       "fetch('" +
-      again_path + "',{cache:'no-store'}).then(launch,again);}launch();</script></body></html>";
+      launch.AgainPath +
+      "',{cache:'no-store'}).then(launch,again);}launch();</script></body></html>";
   return page;
+}
+
+std::string FramedLoginPage(const std::string& frame_path) {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Login</title></head>"
+         "<body style=\"margin:0\"><iframe src=\"" +
+         EscapeAttribute(frame_path) +
+         "\" style=\"position:fixed;left:0;top:0;width:100%;height:100%;border:0\"></iframe>"
+         "</body></html>";
 }
 
 std::string GamePage(const std::string& title, Rgb colour) {

@@ -31,12 +31,23 @@ inline constexpr std::string_view kLoginFieldsEncoded =
 // The session the login page keeps in a cookie, which the game's server must see again.
 inline constexpr std::string_view kLoginCookie = "tavrel_session=player-one";
 
-// A login page that launches the game at the first address, the way how says. Each further
-// address is launched from the same page once the fixture server has answered again_path: a test
-// holds that path and releases it when the next launch is to come.
-[[nodiscard]] std::string LaunchingLoginPage(LaunchBy how,
-                                             const std::vector<std::string>& launch_addresses,
-                                             const std::string& again_path = {});
+// How a login page launches the game, and where.
+struct LoginLaunch {
+  LaunchBy How = LaunchBy::PostForm;
+  // The first address is launched at once; each further one from the same page once the fixture
+  // server has answered AgainPath: a test holds that path and releases it when the next launch is
+  // to come.
+  std::vector<std::string> Addresses{};
+  std::string AgainPath{};
+  // The target of the form or link: empty for the page itself, "_blank" for a new window, or the
+  // name of a frame of the page, which the page then holds.
+  std::string Target{};
+};
+[[nodiscard]] std::string LaunchingLoginPage(const LoginLaunch& launch);
+
+// A login page whose whole area is a frame showing the page at frame_path, where the player logs
+// in.
+[[nodiscard]] std::string FramedLoginPage(const std::string& frame_path);
 
 // A game page: one colour over the whole page, larger than the screen, and a border of another
 // colour round its body; the game window hides the overflow and clears the border when it fits
