@@ -151,6 +151,24 @@ std::string ErrorPage(const std::string& uri, const std::string& reason) {
          EscapeHtml(uri) + "</p><p>" + EscapeHtml(reason) + "</p></body></html>";
 }
 
+// The engine reads the new address of a request as Latin-1 text; UTF-8 text beyond ASCII must
+// reach it percent-encoded, as its own parser encodes such text in an address.
+std::string EncodeBeyondAscii(const std::string& url) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+      continue;
+    }
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0F];
+  }
+  return out;
+}
+
 class GtkBrowserPeer final : public BrowserPeer {
  public:
   explicit GtkBrowserPeer(TWebBrowser& browser)
@@ -276,7 +294,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     const auto* kept = dynamic_cast<const NavigationRequest*>(request.get());
     if (kept) {
       // The same request object carries the page's method, body and headers.
-      webkit_uri_request_set_uri(kept->Get(), url.c_str());
+      webkit_uri_request_set_uri(kept->Get(), EncodeBeyondAscii(url).c_str());
       webkit_web_view_load_request(WEBKIT_WEB_VIEW(view_), kept->Get());
     } else {
       webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view_), url.c_str());

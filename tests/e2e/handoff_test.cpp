@@ -209,6 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
         HandOffCase{"Channel121LoadGameWithOpenMode", 121, LaunchBy::PostForm, kLoadGame,
                     "/game/121/start?openmode=1", Sent::TheLoginRequest,
                     "/game/121/start?openmode=1", kRestored, true},
+        // Text beyond ASCII in a load-game address reaches the game's server as UTF-8.
+        HandOffCase{"Channel121PostFormTextBeyondAscii", 121, LaunchBy::PostForm, kLoadGame,
+                    "/game/121/start?realm=\xE7\x8E\xA9\xE5\xAE\xB6", Sent::TheLoginRequest,
+                    "/game/121/start?realm=%E7%8E%A9%E5%AE%B6", kRestored, true},
         HandOffCase{"Channel121OpenModeLink", 121, LaunchBy::LinkClick, "",
                     "/game/121/start?openmode=1", Sent::AddressAlone, "/game/121/start?openmode=1",
                     kRestored, true},
