@@ -866,6 +866,38 @@ TEST_F(Backend, ADoubleClickStandsInPlaceOfItsSecondPress) {
   EXPECT_EQ(form.Events, (std::vector<std::string>{"bar 150,20"}));
 }
 
+class TabForm : public TForm {
+ public:
+  explicit TabForm(TApplication& app) : TForm(app, "Form1") {
+    SetBounds(100, 100, 400, 200);
+    Address.SetBounds(10, 60, 150, 24);
+    Go.SetBounds(200, 58, 80, 26);
+    Go.SetCaption("GO");
+    // Below both: the first by place after the edit box.
+    Other.SetBounds(10, 120, 150, 24);
+    Realize();
+  }
+  TEdit Address{this, "Edit1"};
+  TButton Go{this, "Button1"};
+  TEdit Other{this, "Edit2"};
+};
+
+TEST_F(Backend, TabFollowsTheOrderOfTheFormNotThePlaceOfTheControls) {
+  TabForm form(*g_application);
+  form.Show();
+  auto* window = reinterpret_cast<GtkWidget*>(form.Handle());
+  ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(window); }));
+  auto* address = reinterpret_cast<GtkWidget*>(form.Address.Handle());
+  auto* go = reinterpret_cast<GtkWidget*>(form.Go.Handle());
+  // The focus within the window; the window itself need not be active under a bare X server.
+  auto focused = [&] { return gtk_window_get_focus(GTK_WINDOW(window)); };
+  gtk_widget_grab_focus(address);
+  ASSERT_EQ(focused(), address);
+  // The button sits higher than the edit box but comes after it in the form.
+  gtk_widget_child_focus(window, GTK_DIR_TAB_FORWARD);
+  EXPECT_EQ(focused(), go);
+}
+
 TEST_F(Backend, AWindowMovedAndSizedByTheProgramReportsNoOlderBounds) {
   ClickForm form(*g_application);
   form.Show();
