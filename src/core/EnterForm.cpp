@@ -7,6 +7,7 @@
 #include "core/GameForm.h"
 #include "core/HitTest.h"
 #include "core/LaunchRules.h"
+#include "core/PageText.h"
 
 namespace tavrel {
 
@@ -19,17 +20,11 @@ namespace {
 
 constexpr std::string_view kBlank = "about:blank";
 
-// Looks the page's root element up the way the document's mode asks for: the html element in
-// standards mode, the body otherwise. The script throws where a read fails.
-constexpr const char* kRootLookupScript =
-    "(function(){var d=document;"
-    "var e=(String(d.compatMode).toLowerCase()=='css1compat')?d.documentElement:d.body;"
-    "if(e!=null){var s=e.style;}return 'ok';})()";
+// Reads the root element's style; the script throws where a read fails.
+const std::string kRootLookupScript = WithRootElement("if(e!=null){var s=e.style;}return 'ok';");
 
-constexpr const char* kHideRootOverflowScript =
-    "(function(){var d=document;"
-    "var e=(String(d.compatMode).toLowerCase()=='css1compat')?d.documentElement:d.body;"
-    "if(e==null)return;var s=e.style;if(s==null)return;s.overflow='hidden';})()";
+const std::string kHideRootOverflowScript =
+    WithRootElement("if(e==null)return;var s=e.style;if(s==null)return;s.overflow='hidden';");
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "core/Artwork.h"
 #include "core/HitTest.h"
+#include "core/PageText.h"
 
 namespace tavrel {
 
@@ -11,16 +12,9 @@ namespace {
 
 constexpr std::string_view kBlank = "about:blank";
 
-bool Contains(std::string_view text, std::string_view word) {
-  return text.find(word) != std::string_view::npos;
-}
-
-// Clips the document's overflow on its root element: the html element in standards mode, the
-// body otherwise. Throws where the document does not answer.
-constexpr const char* kClipOverflowScript =
-    "(function(){var d=document;"
-    "var e=(String(d.compatMode).toLowerCase()=='css1compat')?d.documentElement:d.body;"
-    "if(e!=null){e.style.overflow='hidden';}return 'ok';})()";
+// Clips the document's overflow on its root element. Throws where the document does not answer.
+const std::string kClipOverflowScript =
+    WithRootElement("if(e!=null){e.style.overflow='hidden';}return 'ok';");
 
 // Clears the body's border and answers the document's title.
 constexpr const char* kFrameAndTitleScript =

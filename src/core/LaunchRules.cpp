@@ -1,12 +1,10 @@
 #include "core/LaunchRules.h"
 
+#include "core/PageText.h"
+
 namespace tavrel {
 
 namespace {
-
-bool Contains(std::string_view text, std::string_view marker) {
-  return text.find(marker) != std::string_view::npos;
-}
 
 constexpr std::size_t kGameAddressStart = 18;
 

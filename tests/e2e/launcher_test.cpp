@@ -8,10 +8,6 @@ namespace tavrel::e2e {
 namespace {
 
 // Client geometry of the launcher's parts.
-constexpr int kPanelLeft = 370;
-constexpr int kPanelTop = 195;
-constexpr int kPanelWidth = 675;
-constexpr int kPanelHeight = 360;
 constexpr int kCloseButtonCentreX = 1050 + 18;
 constexpr int kCloseButtonCentreY = 60 + 18;
 constexpr int kPictureWidth = 1115;  // the columns right of it are see-through

@@ -14,12 +14,6 @@
 namespace tavrel::e2e {
 namespace {
 
-// Client geometry of the launcher's parts.
-constexpr int kPanelLeft = 370;
-constexpr int kPanelTop = 195;
-constexpr int kPanelWidth = 675;
-constexpr int kPanelHeight = 360;
-
 // What the first blank page shows while the login page comes.
 constexpr Rgb kBannerBackground{0x0e, 0x09, 0x05};
 

@@ -24,7 +24,7 @@ constexpr Point kService{741 + 65, 119 + 30};
 constexpr Point kForum{888 + 65, 120 + 30};
 
 // Client geometry of the browser panel.
-constexpr Point kPanelCentre{370 + 675 / 2, 195 + 360 / 2};
+constexpr Point kPanelCentre{kPanelLeft + kPanelWidth / 2, kPanelTop + kPanelHeight / 2};
 
 constexpr Rgb kLinkPageColour{0x46, 0x82, 0xb4};
 

@@ -35,6 +35,12 @@ inline constexpr Rgb kLoginPageColour{0x3C, 0xB3, 0x71};
 [[nodiscard]] std::string ColourPage(const std::string& title, Rgb colour,
                                      const std::string& more = {});
 
+// Client geometry of the launcher's browser panel.
+inline constexpr int kPanelLeft = 370;
+inline constexpr int kPanelTop = 195;
+inline constexpr int kPanelWidth = 675;
+inline constexpr int kPanelHeight = 360;
+
 // "http://127.0.0.1:PORT" followed by path.
 [[nodiscard]] std::string Address(const std::string& path);
 
