@@ -381,7 +381,7 @@ void TForm2::AEMessage(TMsg& Msg, bool& Handled) {
 
 void TForm2::RefreshGame() {
   const std::string location = WebBrowser1.LocationURL();
-  if (Contains(location, kBlank))
+  if (location.empty() || Contains(location, kBlank))
     return;
   WebBrowser1.Navigate(location);
 }

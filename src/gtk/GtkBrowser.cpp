@@ -6,6 +6,7 @@
 
 #include "gtk/GtkCanvas.h"
 #include "gtk/GtkCommon.h"
+#include "gtk/GtkPageGuard.h"
 #include "gtk/GtkPeers.h"
 #include "gtk/GtkToolkit.h"
 #include "platform/Application.h"
@@ -64,12 +65,14 @@ class ScriptWindow {
   static GtkWidget* Open(WebKitWebView* opener) {
     auto* self = new ScriptWindow();
     self->view_ = webkit_web_view_new_with_related_view(opener);
+    self->guard_ = std::make_unique<PageGuard>(self->view_);
     self->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(self->window_), 800, 600);
     gtk_container_add(GTK_CONTAINER(self->window_), self->view_);
     g_signal_connect(self->view_, "ready-to-show", G_CALLBACK(OnReadyToShow), self);
     g_signal_connect(self->view_, "close", G_CALLBACK(OnClose), self);
     g_signal_connect(self->view_, "create", G_CALLBACK(OnCreate), nullptr);
+    g_signal_connect(self->view_, "decide-policy", G_CALLBACK(OnDecidePolicy), self);
     g_signal_connect(self->view_, "notify::title", G_CALLBACK(OnTitle), self);
     g_signal_connect(self->window_, "destroy", G_CALLBACK(OnDestroy), self);
     return self->view_;
@@ -80,6 +83,16 @@ class ScriptWindow {
   }
 
  private:
+  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer data) {
+    PageGuard& guard = *static_cast<ScriptWindow*>(data)->guard_;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+      return guard.Response(decision) ? TRUE : FALSE;
+    guard.NavigationAction(webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+    return FALSE;
+  }
+
   static void OnReadyToShow(WebKitWebView* view, gpointer data) {
     auto* self = static_cast<ScriptWindow*>(data);
     WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
@@ -108,14 +121,20 @@ class ScriptWindow {
   static void OnDestroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<ScriptWindow*>(data);
     g_signal_handlers_disconnect_by_data(self->view_, self);
+    self->guard_.reset();
+    PageGuard::WindowClosed();
     delete self;
   }
 
   GtkWidget* view_ = nullptr;
   GtkWidget* window_ = nullptr;
+  std::unique_ptr<PageGuard> guard_;
 };
 
+// A page gets null for a window past the limit, as for a blocked popup.
 GtkWidget* OpenScriptWindow(WebKitWebView* opener) {
+  if (!PageGuard::OpenWindow())
+    return nullptr;
   GtkWidget* view = nullptr;
   Guarded([&] { view = ScriptWindow::Open(opener); });
   return view;
@@ -151,6 +170,13 @@ std::string ErrorPage(const std::string& uri, const std::string& reason) {
          EscapeHtml(uri) + "</p><p>" + EscapeHtml(reason) + "</p></body></html>";
 }
 
+std::string StoppedPage(const std::string& uri, WebKitWebProcessTerminationReason reason) {
+  const char* what = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                         ? "The page used too much memory and was stopped."
+                         : "The page stopped working.";
+  return ErrorPage(uri, what);
+}
+
 // The engine reads the new address of a request as Latin-1 text; UTF-8 text beyond ASCII must
 // reach it percent-encoded, as its own parser encodes such text in an address.
 std::string EncodeBeyondAscii(const std::string& url) {
@@ -173,27 +199,17 @@ class GtkBrowserPeer final : public BrowserPeer {
  public:
   explicit GtkBrowserPeer(TWebBrowser& browser)
       : browser_(browser), holder_(browser, CanvasNew(), this) {
-    view_ = webkit_web_view_new_with_context(SharedWebContext());
-    g_object_ref_sink(view_);
-    CanvasPlace(holder_.Widget(), view_, ViewBounds());
-    gtk_widget_show(view_);
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
-    g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
-    g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
-    g_signal_connect(view_, "create", G_CALLBACK(ScriptWindow::OnCreate), nullptr);
-    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
-    g_signal_connect(view_, "unmap", G_CALLBACK(OnUnmap), this);
+    MakeView();
   }
 
   ~GtkBrowserPeer() override {
     *alive_ = false;
     if (flush_idle_)
       g_source_remove(flush_idle_);
+    if (replace_idle_)
+      g_source_remove(replace_idle_);
     EndPaintWait();
-    g_signal_handlers_disconnect_by_data(view_, this);
-    gtk_widget_destroy(view_);
-    g_object_unref(view_);
+    DropView();
   }
 
   GtkBrowserPeer(const GtkBrowserPeer&) = delete;
@@ -283,6 +299,29 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   [[nodiscard]] TRect ViewBounds() const { return {0, 0, browser_.Width(), browser_.Height()}; }
 
+  void MakeView() {
+    view_ = webkit_web_view_new_with_context(SharedWebContext());
+    g_object_ref_sink(view_);
+    guard_ = std::make_unique<PageGuard>(view_);
+    CanvasPlace(holder_.Widget(), view_, ViewBounds());
+    gtk_widget_show(view_);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
+    g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
+    g_signal_connect(view_, "create", G_CALLBACK(ScriptWindow::OnCreate), nullptr);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
+    g_signal_connect(view_, "unmap", G_CALLBACK(OnUnmap), this);
+  }
+
+  void DropView() {
+    guard_.reset();
+    g_signal_handlers_disconnect_by_data(view_, this);
+    gtk_widget_destroy(view_);
+    g_object_unref(view_);
+    view_ = nullptr;
+  }
+
   [[nodiscard]] bool HasDocument() const {
     return webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view_)) != nullptr;
   }
@@ -368,17 +407,20 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer data) {
+    auto* self = static_cast<GtkBrowserPeer*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+      return self->guard_->Response(decision) ? TRUE : FALSE;
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       return FALSE;
     }
-    auto* self = static_cast<GtkBrowserPeer*>(data);
     // The handler may stop this view and start others before it answers.
     g_object_ref(decision);
     bool cancel = false;
     Guarded([&] {
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      self->guard_->NavigationAction(action);
       WebKitURIRequest* request = webkit_navigation_action_get_request(action);
       const gchar* uri = webkit_uri_request_get_uri(request);
       const std::string url = uri ? uri : "";
@@ -403,10 +445,12 @@ class GtkBrowserPeer final : public BrowserPeer {
         case WEBKIT_LOAD_STARTED:
           self->load_requested_ = false;
           self->load_failed_ = false;
+          self->KeepAddress(self->LocationURL());
           break;
         case WEBKIT_LOAD_REDIRECTED:
           break;
         case WEBKIT_LOAD_COMMITTED:
+          self->KeepAddress(self->LocationURL());
           self->browser_.NavigateComplete2(self->LocationURL());
           break;
         case WEBKIT_LOAD_FINISHED: {
@@ -492,11 +536,43 @@ class GtkBrowserPeer final : public BrowserPeer {
     }
   }
 
-  static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+  // The page's process is gone, and with it what the view showed: a page of our own says so
+  // under the page's address, so the address is still the location a reload or the login step
+  // loads again.
+  // The view itself is made anew: one whose process died does not paint what a new process
+  // draws for it.
+  static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                   gpointer data) {
     auto* self = static_cast<GtkBrowserPeer*>(data);
     self->load_requested_ = false;
+    self->stop_reason_ = reason;
+    if (!self->replace_idle_) {
+      self->replace_idle_ = g_idle_add(
+          [](gpointer data) -> gboolean {
+            auto* peer = static_cast<GtkBrowserPeer*>(data);
+            peer->replace_idle_ = 0;
+            Guarded([&] { peer->ReplaceView(); });
+            return G_SOURCE_REMOVE;
+          },
+          self);
+    }
     self->ReleaseQueueSoon();
+  }
+
+  void ReplaceView() {
+    EndPaintWait();
+    DropView();
+    MakeView();
+    if (!last_address_.empty() && last_address_ != kBlank) {
+      const std::string page = StoppedPage(last_address_, stop_reason_);
+      webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(view_), page.c_str(),
+                                          last_address_.c_str(), nullptr);
+    }
+  }
+
+  void KeepAddress(const std::string& address) {
+    if (!address.empty())
+      last_address_ = address;
   }
 
   static void OnScriptDone(GObject* source, GAsyncResult* result, gpointer) {
@@ -543,6 +619,10 @@ class GtkBrowserPeer final : public BrowserPeer {
   bool blank_pending_ = false;
   bool load_requested_ = false;
   bool load_failed_ = false;
+  std::string last_address_;  // the page asked for or shown last, never our own
+  std::unique_ptr<PageGuard> guard_;
+  WebKitWebProcessTerminationReason stop_reason_ = WEBKIT_WEB_PROCESS_CRASHED;
+  guint replace_idle_ = 0;
   guint flush_idle_ = 0;
   unsigned paint_wait_ = 0;  // numbers the waits for a blank page to be painted
   bool awaiting_paint_ = false;

@@ -409,6 +409,10 @@ TEST_F(GameWindowTest, HotKeysOnceTheFilterIsInstalled) {
   platform.Services.KeysDown.clear();
   key(VK_F5);
   EXPECT_EQ(browser().Navigations.size(), 3u);
+  // A view whose page died before it had an address: nothing to load again.
+  browser().Location = "";
+  key(VK_F5);
+  EXPECT_EQ(browser().Navigations.size(), 3u);
 }
 
 TEST_F(GameWindowTest, MenuAndTrayHideShowCleanAndRestore) {

@@ -1,0 +1,70 @@
+#include "platform/PageGuard.h"
+
+namespace tavrel {
+
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 255;
+
+[[nodiscard]] bool IsControl(unsigned char byte) {
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// Cuts text to at most limit bytes without splitting a UTF-8 character.
+[[nodiscard]] std::string CutUtf8(std::string text, std::size_t limit) {
+  if (text.size() <= limit)
+    return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    --end;
+  text.resize(end);
+  return text;
+}
+
+}  // namespace
+
+std::string SafeDownloadName(const std::string& suggested) {
+  // Either separator: a name the server made on another system still must not climb folders.
+  const std::size_t slash = suggested.find_last_of("/\\");
+  const std::string last = slash == std::string::npos ? suggested : suggested.substr(slash + 1);
+  std::string name;
+  for (const char c : last) {
+    if (!IsControl(static_cast<unsigned char>(c)))
+      name += c;
+  }
+  const std::size_t start = name.find_first_not_of(". ");
+  name = start == std::string::npos ? std::string{} : name.substr(start);
+  const std::size_t end = name.find_last_not_of(' ');
+  name = end == std::string::npos ? std::string{} : name.substr(0, end + 1);
+  name = CutUtf8(name, kMaxNameBytes);
+  return name.empty() ? "download" : name;
+}
+
+bool PopupLimit::TryOpen(std::int64_t now_ms) {
+  while (!recent_.empty() && now_ms - recent_.front() >= 1000)
+    recent_.pop_front();
+  if (open_ >= kMaxOpen || recent_.size() >= kMaxPerSecond)
+    return false;
+  ++open_;
+  recent_.push_back(now_ms);
+  return true;
+}
+
+void PopupLimit::Closed() {
+  if (open_ > 0)
+    --open_;
+}
+
+void GestureGate::Gesture(std::int64_t now_ms) {
+  unused_ = true;
+  at_ = now_ms;
+}
+
+bool GestureGate::Take(std::int64_t now_ms) {
+  if (!unused_ || now_ms - at_ > kFreshMs || now_ms < at_)
+    return false;
+  unused_ = false;
+  return true;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,50 @@
+// What a page may do to the player's machine and screen without asking: the rules the browser
+// backends apply to downloads, print requests and windows a page opens. The pages both windows
+// show come from servers the client does not control, so each rule assumes a hostile page.
+// Times are monotonic milliseconds, handed in by the backend.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace tavrel {
+
+// The file name offered for a download whose server suggested name: its last path part, without
+// control characters, leading dots or spaces, at most 255 bytes (whole UTF-8 characters), never
+// empty.
+[[nodiscard]] std::string SafeDownloadName(const std::string& suggested);
+
+// Windows a page may open: at most kMaxOpen at once and kMaxPerSecond in any second.
+class PopupLimit {
+ public:
+  static constexpr std::size_t kMaxOpen = 8;
+  static constexpr std::size_t kMaxPerSecond = 4;
+
+  // Whether one more window may open now; counts it when it may.
+  [[nodiscard]] bool TryOpen(std::int64_t now_ms);
+  void Closed();
+  [[nodiscard]] std::size_t Open() const { return open_; }
+
+ private:
+  std::size_t open_ = 0;
+  std::deque<std::int64_t> recent_;  // when the windows of the last second opened
+};
+
+// The player's presses and keys in one window: a page may use each one for one request that
+// needs the player's consent (a print dialog), shortly after it.
+class GestureGate {
+ public:
+  static constexpr std::int64_t kFreshMs = 5000;
+
+  void Gesture(std::int64_t now_ms);
+  // Whether a fresh, unused gesture allows one request now; uses it up when it does.
+  [[nodiscard]] bool Take(std::int64_t now_ms);
+
+ private:
+  bool unused_ = false;
+  std::int64_t at_ = 0;
+};
+
+}  // namespace tavrel
