@@ -327,6 +327,10 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
   void Load(const std::string& url, const NavigationRequestPtr& request) {
+    // A navigation asked for after the process died goes to the new view, in place of the page
+    // saying it stopped.
+    if (dead_)
+      ReplaceView();
     load_requested_ = true;
     if (url == kBlank)
       blank_pending_ = true;
@@ -546,12 +550,13 @@ class GtkBrowserPeer final : public BrowserPeer {
     auto* self = static_cast<GtkBrowserPeer*>(data);
     self->load_requested_ = false;
     self->stop_reason_ = reason;
+    self->dead_ = true;
     if (!self->replace_idle_) {
       self->replace_idle_ = g_idle_add(
           [](gpointer data) -> gboolean {
             auto* peer = static_cast<GtkBrowserPeer*>(data);
             peer->replace_idle_ = 0;
-            Guarded([&] { peer->ReplaceView(); });
+            Guarded([&] { peer->ShowStopped(); });
             return G_SOURCE_REMOVE;
           },
           self);
@@ -560,9 +565,16 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
   void ReplaceView() {
+    dead_ = false;
     EndPaintWait();
     DropView();
     MakeView();
+  }
+
+  void ShowStopped() {
+    if (!dead_)
+      return;
+    ReplaceView();
     if (!last_address_.empty() && last_address_ != kBlank) {
       const std::string page = StoppedPage(last_address_, stop_reason_);
       webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(view_), page.c_str(),
@@ -623,6 +635,7 @@ class GtkBrowserPeer final : public BrowserPeer {
   std::unique_ptr<PageGuard> guard_;
   WebKitWebProcessTerminationReason stop_reason_ = WEBKIT_WEB_PROCESS_CRASHED;
   guint replace_idle_ = 0;
+  bool dead_ = false;  // the view's process died and the view awaits its replacement
   guint flush_idle_ = 0;
   unsigned paint_wait_ = 0;  // numbers the waits for a blank page to be painted
   bool awaiting_paint_ = false;
