@@ -2,8 +2,10 @@
 // body, the way a player who logs in again and again would: the resident memory of the program's
 // process after the first few hand-offs and after the last. Runs the real program under Xvfb
 // against the fixture server, like the end-to-end tests.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -18,7 +20,6 @@ namespace {
 
 using namespace tavrel::e2e;
 
-constexpr int kHandOffs = 60;
 constexpr int kWarmUp = 5;
 constexpr int kBodyBytes = 100 * 1024;
 
@@ -45,7 +46,8 @@ int GameRequests(const FixtureServer& server) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int kHandOffs = argc > 1 ? std::max(kWarmUp + 1, std::atoi(argv[1])) : 60;
   if (!VirtualScreen::Shared().Start()) {
     std::cerr << "cannot start Xvfb: " << VirtualScreen::Shared().Error() << "\n";
     return 1;
@@ -77,7 +79,7 @@ int main() {
   }
   settle();
   const long after_warm_up = ResidentKb(program.Pid());
-  if (!WaitFor([&] { return GameRequests(server) >= kHandOffs; }, std::chrono::minutes{2})) {
+  if (!WaitFor([&] { return GameRequests(server) >= kHandOffs; }, std::chrono::minutes{5})) {
     std::cerr << "only " << GameRequests(server) << " hand-offs; program " << program.Status()
               << "\n";
     return 1;
