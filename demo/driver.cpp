@@ -1,0 +1,320 @@
+// Plays the demo road on an X server with nobody at the screen: starts the client built for the
+// demo portal in a home of its own, waits for the login page, signs in through the pointer and
+// keyboard (XTest) as a player would, waits for the game page, saves a picture of each window and
+// ends the client with the game window's exit button. Each step says what it saw; the first step
+// that does not happen ends the run with a message and exit code 1.
+//
+//   tavrel_demo_driver --program FILE --events FILE --out DIR [--name NAME]
+//
+// The portal writes what its pages showed to the events file (demo/portal.py). Each picture is
+// saved twice in DIR: whole (launcher.png, game.png) and as a small copy for the README
+// (launcher-small.png, game-small.png).
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "harness/Program.h"
+#include "harness/Sandbox.h"
+#include "harness/WaitFor.h"
+#include "harness/XSession.h"
+
+namespace {
+
+using namespace tavrel::e2e;
+namespace fs = std::filesystem;
+
+// Flat colours of the portal's pages (LOGIN_CARD and GAME_HEADER in demo/portal.py).
+constexpr Rgb kLoginCard{0x24, 0x16, 0x0c};
+constexpr Rgb kGameHeader{0x2a, 0x1a, 0x0e};
+
+// Where the login page's controls are, in the page's own coordinates (demo/portal.py), and where
+// the page sits in the launcher: the browser panel at 370,195, the browser 3 pixels left of and
+// 2 above the panel's corner once a document has completed.
+constexpr int kPageLeft = 370 - 3;
+constexpr int kPageTop = 195 - 2;
+constexpr Point kNameField{460, 117};
+constexpr Point kPasswordField{460, 179};
+constexpr Point kRememberBox{333, 230};
+constexpr Point kSubmitButton{466, 274};
+
+// The game window's exit button: the last of the title bar's buttons, whose group ends five
+// pixels before the window's two-pixel border on the right.
+constexpr int kExitFromRight = 2 + 5 + 124 - 93 - 15;
+constexpr int kExitFromTop = 2 + 15;
+
+constexpr std::size_t kSmallLimit = 200 * 1024;
+
+struct Options {
+  fs::path Program;
+  fs::path Events;
+  fs::path Out;
+  std::string Name = "Aria";
+};
+
+struct StepFailed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+void Say(const std::string& line) {
+  std::cout << "demo: " << line << std::endl;
+}
+
+void Require(bool held, const std::string& what) {
+  if (!held) {
+    throw StepFailed(what);
+  }
+}
+
+std::vector<std::string> EventLines(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool HasEvent(const fs::path& file, const std::string& line) {
+  for (const std::string& seen : EventLines(file)) {
+    if (seen == line) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::size_t CountColour(const Image& image, Rgb colour) {
+  std::size_t count = 0;
+  for (const Rgb& pixel : image.Pixels) {
+    count += pixel == colour ? 1 : 0;
+  }
+  return count;
+}
+
+Image CaptureWindow(XSession& x, const WindowState& window) {
+  return x.Capture(window.Left, window.Top, window.Width, window.Height);
+}
+
+// The picture of a window with what is see-through in its shape left transparent.
+GdkPixbuf* WindowPicture(XSession& x, const WindowState& window, const Image& image) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, image.Width, image.Height);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  for (int y = 0; y < image.Height; ++y) {
+    for (int x_ = 0; x_ < image.Width; ++x_) {
+      const Rgb pixel = image.At(x_, y);
+      guchar* out = pixels + y * stride + x_ * 4;
+      out[0] = pixel.Red;
+      out[1] = pixel.Green;
+      out[2] = pixel.Blue;
+      out[3] = x.ShapeContains(window.Id, XSession::Shape::Bounding, x_, y) ? 255 : 0;
+    }
+  }
+  return pixbuf;
+}
+
+bool SavePicture(GdkPixbuf* pixbuf, const fs::path& path) {
+  std::error_code ignored;
+  fs::create_directories(path.parent_path(), ignored);
+  GError* error = nullptr;
+  const bool saved =
+      gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, "compression", "9", nullptr);
+  if (error != nullptr) {
+    g_error_free(error);
+  }
+  return saved;
+}
+
+// A copy small enough for the README: scaled down until the file is under the limit.
+bool SaveSmallPicture(GdkPixbuf* pixbuf, const fs::path& path, int max_width) {
+  const int width = gdk_pixbuf_get_width(pixbuf);
+  const int height = gdk_pixbuf_get_height(pixbuf);
+  double scale = width > max_width ? static_cast<double>(max_width) / width : 1.0;
+  for (int attempt = 0; attempt < 8; ++attempt, scale *= 0.85) {
+    GdkPixbuf* small =
+        gdk_pixbuf_scale_simple(pixbuf, std::max(1, static_cast<int>(width * scale)),
+                                std::max(1, static_cast<int>(height * scale)), GDK_INTERP_HYPER);
+    const bool saved = SavePicture(small, path);
+    g_object_unref(small);
+    std::error_code error;
+    if (saved && fs::file_size(path, error) < kSmallLimit && !error) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void SaveWindowPictures(XSession& x, const WindowState& window, const Options& options,
+                        const std::string& name, int small_width) {
+  const Image image = CaptureWindow(x, window);
+  GdkPixbuf* pixbuf = WindowPicture(x, window, image);
+  const fs::path path = options.Out / (name + ".png");
+  const fs::path small = options.Out / (name + "-small.png");
+  const bool saved = SavePicture(pixbuf, path);
+  const bool small_saved = saved && SaveSmallPicture(pixbuf, small, small_width);
+  g_object_unref(pixbuf);
+  Require(saved, "could not write " + path.string());
+  Require(small_saved, "could not write " + small.string() + " under 200 KB");
+  Say("saved " + path.string() + " and a small copy, " + small.filename().string());
+}
+
+std::optional<WindowState> Window(XSession& x, Program& program, const std::string& role) {
+  return x.FindWindow(program.Pid(), role);
+}
+
+bool Shown(XSession& x, Program& program, const std::string& role) {
+  const auto window = Window(x, program, role);
+  return window && window->Viewable;
+}
+
+void ClickPage(XSession& x, const WindowState& launcher, Point at) {
+  x.Click(launcher.Left + kPageLeft + at.X, launcher.Top + kPageTop + at.Y);
+}
+
+void Road(const Options& options) {
+  const char* display = std::getenv("DISPLAY");
+  Require(display != nullptr && *display != '\0', "no X display: run it under xvfb-run");
+  XSession x(display);
+  x.PaintDesktop(Rgb{0x30, 0x30, 0x30});
+
+  Sandbox sandbox;
+  Launch launch;
+  launch.Executable = options.Program;
+  launch.WorkingDirectory = sandbox.Home();
+  launch.Environment = sandbox.Environment(display);
+  // xvfb-run's server asks for its cookie.
+  if (const char* authority = std::getenv("XAUTHORITY")) {
+    launch.Environment["XAUTHORITY"] = authority;
+  }
+  launch.Log = options.Out / "client.log";
+  Program program(launch);
+  Say("started " + options.Program.filename().string() +
+      " in a home of its own (log: " + launch.Log.string() + ")");
+
+  Require(
+      WaitFor([&] { return Shown(x, program, "Form1") || program.Exited(); }) && !program.Exited(),
+      "the launcher window did not appear (client " + program.Status() + ")");
+  Say("the launcher window is shown");
+
+  WindowState launcher;
+  Require(WaitFor([&] {
+            const auto window = Window(x, program, "Form1");
+            if (!window || !window->Viewable || !HasEvent(options.Events, "login-page-shown")) {
+              return false;
+            }
+            launcher = *window;
+            return CountColour(CaptureWindow(x, launcher), kLoginCard) > 20000;
+          }),
+          "the launcher did not show the portal's login page");
+  Say("the launcher shows the portal's login page");
+  SaveWindowPictures(x, launcher, options, "launcher", 760);
+
+  // Keys go to whichever field has the focus when the page gets them, so each field is typed
+  // into only once the page has said it has the focus.
+  // The page takes keys and clicks on separate ways, so each step waits until the page has
+  // said the last one arrived: a click before the typed name has arrived would cut it short.
+  ClickPage(x, launcher, kNameField);
+  Require(WaitFor([&] { return HasEvent(options.Events, "focus field=name"); }),
+          "clicking the name field did not focus it");
+  x.PressKeys({"Control_L", "a"});
+  x.Type(options.Name);
+  Require(
+      WaitFor([&] { return HasEvent(options.Events, "typed field=name value=" + options.Name); }),
+      "the name field did not receive the typed name");
+  ClickPage(x, launcher, kPasswordField);
+  Require(WaitFor([&] { return HasEvent(options.Events, "focus field=password"); }),
+          "clicking the password field did not focus it");
+  const std::string password = "secret";
+  x.Type(password);
+  Require(WaitFor([&] {
+            return HasEvent(options.Events,
+                            "typed field=password length=" + std::to_string(password.size()));
+          }),
+          "the password field did not receive the typed password");
+  ClickPage(x, launcher, kRememberBox);
+  Say("typed the name \"" + options.Name + "\" and a password; pressing \"Enter the realm\"");
+  ClickPage(x, launcher, kSubmitButton);
+
+  const std::string login = "login name=" + options.Name + " remember=1";
+  Require(WaitFor([&] { return HasEvent(options.Events, login); }),
+          "the portal received no login POST for " + options.Name);
+  Say("the portal received the login form's POST body (" + login + ")");
+
+  Require(WaitFor([&] { return Shown(x, program, "Form2") && !Shown(x, program, "Form1"); }),
+          "the game window did not take over from the launcher");
+  Say("the launcher is hidden and the game window is shown");
+
+  const std::string shown = "game-page-shown name=" + options.Name;
+  WindowState game;
+  Require(WaitFor([&] {
+            const auto window = Window(x, program, "Form2");
+            if (!window || !window->Viewable || !HasEvent(options.Events, shown)) {
+              return false;
+            }
+            game = *window;
+            return CountColour(CaptureWindow(x, game), kGameHeader) > 10000;
+          }),
+          "the game window did not show the game page for " + options.Name);
+  Say("the game window shows the game page, which greets " + options.Name);
+  SaveWindowPictures(x, game, options, "game", 760);
+
+  x.Click(game.Left + game.Width - kExitFromRight, game.Top + kExitFromTop);
+  Require(WaitFor([&] { return program.Exited(); }),
+          "the game window's exit button did not end the client");
+  Require(program.ExitCode() == 0, "the client ended: " + program.Status());
+  Say("the exit button ended the client with exit code 0");
+}
+
+std::optional<Options> ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string key = argv[i];
+    const std::string value = argv[i + 1];
+    if (key == "--program") {
+      options.Program = value;
+    } else if (key == "--events") {
+      options.Events = value;
+    } else if (key == "--out") {
+      options.Out = value;
+    } else if (key == "--name") {
+      options.Name = value;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (argc % 2 == 0 || options.Program.empty() || options.Events.empty() || options.Out.empty() ||
+      options.Name.empty()) {
+    return std::nullopt;
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Options> options = ParseOptions(argc, argv);
+  if (!options) {
+    std::cerr << "usage: " << argv[0] << " --program FILE --events FILE --out DIR [--name NAME]\n";
+    return 2;
+  }
+  try {
+    std::error_code ignored;
+    fs::create_directories(options->Out, ignored);
+    Road(*options);
+  } catch (const std::exception& error) {
+    std::cerr << "demo: FAILED: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
