@@ -145,6 +145,19 @@ GAME_PAGE = """<!DOCTYPE html>
       context.lineTo(x, h * 0.78 - 30 * Math.sin(x / 90) - 18 * Math.sin(x / 37));
     context.lineTo(w, h);
     context.fill();
+    var cx = w * 0.3, cy = h * 0.78 - 10;
+    context.fillRect(cx - 60, cy - 70, 40, 90);
+    context.fillRect(cx + 20, cy - 60, 40, 80);
+    context.fillRect(cx - 18, cy - 130, 36, 150);
+    context.beginPath();
+    context.moveTo(cx - 24, cy - 130);
+    context.lineTo(cx, cy - 180);
+    context.lineTo(cx + 24, cy - 130);
+    context.fill();
+    context.fillStyle = 'rgba(255, 200, 90, ' + (0.7 + 0.3 * Math.sin(t * 5)) + ')';
+    [[-45, -50], [30, -40], [-5, -110], [-5, -80]].forEach(function (p) {{
+      context.fillRect(cx + p[0], cy + p[1], 6, 10);
+    }});
     var bx = ((t * 90) % (w + 80)) - 40, by = h * 0.4 + 25 * Math.sin(t * 3);
     var flap = 10 * Math.sin(t * 14);
     context.strokeStyle = '#0a0608';
