@@ -27,6 +27,8 @@ stop_portal() {
   rm -rf "$run"
 }
 trap stop_portal EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # The portal starts first, so the port the client is built for is already held; the port of the
 # last run is tried first, so that an unchanged tree needs no new build.
