@@ -12,18 +12,22 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "WindowShape.h"
 #include "harness/Program.h"
 #include "harness/Sandbox.h"
 #include "harness/WaitFor.h"
@@ -32,7 +36,9 @@
 namespace {
 
 using namespace tavrel::e2e;
+namespace demo = tavrel::demo;
 namespace fs = std::filesystem;
+using Pixbuf = std::unique_ptr<GdkPixbuf, void (*)(gpointer)>;
 
 // Flat colours of the portal's pages (LOGIN_CARD and GAME_HEADER in demo/portal.py).
 constexpr Rgb kLoginCard{0x24, 0x16, 0x0c};
@@ -66,8 +72,13 @@ struct StepFailed : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Each line carries the seconds since the driver started, so a slow step shows.
 void Say(const std::string& line) {
-  std::cout << "demo: " << line << std::endl;
+  static const auto start = std::chrono::steady_clock::now();
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%6.1f s", elapsed.count());
+  std::cout << "demo: [" << stamp << "] " << line << std::endl;
 }
 
 void Require(bool held, const std::string& what) {
@@ -107,18 +118,26 @@ Image CaptureWindow(XSession& x, const WindowState& window) {
 }
 
 // The picture of a window with what is see-through in its shape left transparent.
-GdkPixbuf* WindowPicture(XSession& x, const WindowState& window, const Image& image) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, image.Width, image.Height);
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+Pixbuf WindowPicture(const std::string& display, const WindowState& window, const Image& image) {
+  Pixbuf pixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, image.Width, image.Height),
+                g_object_unref);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf.get());
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf.get());
   for (int y = 0; y < image.Height; ++y) {
-    for (int x_ = 0; x_ < image.Width; ++x_) {
-      const Rgb pixel = image.At(x_, y);
-      guchar* out = pixels + y * stride + x_ * 4;
+    for (int x = 0; x < image.Width; ++x) {
+      const Rgb pixel = image.At(x, y);
+      guchar* out = pixels + y * stride + x * 4;
       out[0] = pixel.Red;
       out[1] = pixel.Green;
       out[2] = pixel.Blue;
-      out[3] = x.ShapeContains(window.Id, XSession::Shape::Bounding, x_, y) ? 255 : 0;
+      out[3] = 0;
+    }
+  }
+  for (const demo::ShapeRectangle& r : demo::BoundingShape(display, window.Id)) {
+    for (int y = std::max(0, r.Top); y < std::min(image.Height, r.Top + r.Height); ++y) {
+      for (int x = std::max(0, r.Left); x < std::min(image.Width, r.Left + r.Width); ++x) {
+        pixels[y * stride + x * 4 + 3] = 255;
+      }
     }
   }
   return pixbuf;
@@ -142,28 +161,27 @@ bool SaveSmallPicture(GdkPixbuf* pixbuf, const fs::path& path, int max_width) {
   const int height = gdk_pixbuf_get_height(pixbuf);
   double scale = width > max_width ? static_cast<double>(max_width) / width : 1.0;
   for (int attempt = 0; attempt < 8; ++attempt, scale *= 0.85) {
-    GdkPixbuf* small =
+    const Pixbuf small(
         gdk_pixbuf_scale_simple(pixbuf, std::max(1, static_cast<int>(width * scale)),
-                                std::max(1, static_cast<int>(height * scale)), GDK_INTERP_HYPER);
-    const bool saved = SavePicture(small, path);
-    g_object_unref(small);
+                                std::max(1, static_cast<int>(height * scale)), GDK_INTERP_HYPER),
+        g_object_unref);
     std::error_code error;
-    if (saved && fs::file_size(path, error) < kSmallLimit && !error) {
+    if (small && SavePicture(small.get(), path) && fs::file_size(path, error) < kSmallLimit &&
+        !error) {
       return true;
     }
   }
   return false;
 }
 
-void SaveWindowPictures(XSession& x, const WindowState& window, const Options& options,
-                        const std::string& name, int small_width) {
+void SaveWindowPictures(XSession& x, const std::string& display, const WindowState& window,
+                        const Options& options, const std::string& name, int small_width) {
   const Image image = CaptureWindow(x, window);
-  GdkPixbuf* pixbuf = WindowPicture(x, window, image);
+  const Pixbuf pixbuf = WindowPicture(display, window, image);
   const fs::path path = options.Out / (name + ".png");
   const fs::path small = options.Out / (name + "-small.png");
-  const bool saved = SavePicture(pixbuf, path);
-  const bool small_saved = saved && SaveSmallPicture(pixbuf, small, small_width);
-  g_object_unref(pixbuf);
+  const bool saved = SavePicture(pixbuf.get(), path);
+  const bool small_saved = saved && SaveSmallPicture(pixbuf.get(), small, small_width);
   Require(saved, "could not write " + path.string());
   Require(small_saved, "could not write " + small.string() + " under 200 KB");
   Say("saved " + path.string() + " and a small copy, " + small.filename().string());
@@ -218,7 +236,7 @@ void Road(const Options& options) {
           }),
           "the launcher did not show the portal's login page");
   Say("the launcher shows the portal's login page");
-  SaveWindowPictures(x, launcher, options, "launcher", 760);
+  SaveWindowPictures(x, display, launcher, options, "launcher", 760);
 
   // Keys go to whichever field has the focus when the page gets them, so each field is typed
   // into only once the page has said it has the focus.
@@ -267,7 +285,7 @@ void Road(const Options& options) {
           }),
           "the game window did not show the game page for " + options.Name);
   Say("the game window shows the game page, which greets " + options.Name);
-  SaveWindowPictures(x, game, options, "game", 760);
+  SaveWindowPictures(x, display, game, options, "game", 760);
 
   x.Click(game.Left + game.Width - kExitFromRight, game.Top + kExitFromTop);
   Require(WaitFor([&] { return program.Exited(); }),

@@ -29,21 +29,18 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
     args.push_back(const_cast<char*>(arg.c_str()));
   }
   args.push_back(nullptr);
-  gchar* out = nullptr;
-  gchar* err = nullptr;
+  g_autofree gchar* out = nullptr;
+  g_autofree gchar* err = nullptr;
+  g_autoptr(GError) error = nullptr;
   gint status = 0;
-  GError* error = nullptr;
   CommandResult run;
   if (!g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out,
                     &err, &status, &error)) {
     run.Output = error->message;
-    g_error_free(error);
     return run;
   }
   run.Ok = g_spawn_check_wait_status(status, nullptr);
   run.Output = std::string(out != nullptr ? out : "") + (err != nullptr ? err : "");
-  g_free(out);
-  g_free(err);
   return run;
 }
 
