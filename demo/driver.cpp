@@ -1,8 +1,9 @@
 // Plays the demo road on an X server with nobody at the screen: starts the client built for the
 // demo portal in a home of its own, waits for the login page, signs in through the pointer and
 // keyboard (XTest) as a player would, waits for the game page, saves a picture of each window and
-// ends the client with the game window's exit button. Each step says what it saw; the first step
-// that does not happen ends the run with a message and exit code 1.
+// ends the client with the game window's exit button; then starts it again in the same home, where
+// the login page remembers the name, and closes the launcher. Each step says what it saw; the
+// first step that does not happen ends the run with a message and exit code 1.
 //
 //   tavrel_demo_driver --program FILE --events FILE --out DIR [--name NAME]
 //
@@ -53,6 +54,9 @@ constexpr Point kNameField{460, 117};
 constexpr Point kPasswordField{460, 179};
 constexpr Point kRememberBox{333, 230};
 constexpr Point kSubmitButton{466, 274};
+
+// The middle of the launcher's close button.
+constexpr Point kCloseButton{1050 + 18, 60 + 18};
 
 // The game window's exit button: the last of the title bar's buttons, whose group ends five
 // pixels before the window's two-pixel border on the right.
@@ -226,15 +230,16 @@ void Road(const Options& options) {
   Say("the launcher window is shown");
 
   WindowState launcher;
-  Require(WaitFor([&] {
-            const auto window = Window(x, program, "Form1");
-            if (!window || !window->Viewable || !HasEvent(options.Events, "login-page-shown")) {
-              return false;
-            }
-            launcher = *window;
-            return CountColour(CaptureWindow(x, launcher), kLoginCard) > 20000;
-          }),
-          "the launcher did not show the portal's login page");
+  Require(
+      WaitFor([&] {
+        const auto window = Window(x, program, "Form1");
+        if (!window || !window->Viewable || !HasEvent(options.Events, "login-page-shown name=")) {
+          return false;
+        }
+        launcher = *window;
+        return CountColour(CaptureWindow(x, launcher), kLoginCard) > 20000;
+      }),
+      "the launcher did not show the portal's login page");
   Say("the launcher shows the portal's login page");
   SaveWindowPictures(x, display, launcher, options, "launcher", 760);
 
@@ -292,6 +297,23 @@ void Road(const Options& options) {
           "the game window's exit button did not end the client");
   Require(program.ExitCode() == 0, "the client ended: " + program.Status());
   Say("the exit button ended the client with exit code 0");
+
+  // The player comes back: the login page fills in the name that "Remember me" kept.
+  launch.Log = options.Out / "client-again.log";
+  Program again(launch);
+  const std::string remembered = "login-page-shown name=" + options.Name;
+  Require(WaitFor([&] { return HasEvent(options.Events, remembered) || again.Exited(); }) &&
+              !again.Exited(),
+          "started again, the login page did not remember " + options.Name + " (client " +
+              again.Status() + ")");
+  Say("started the client again: the login page remembers " + options.Name);
+  const auto back = Window(x, again, "Form1");
+  Require(back && back->Viewable, "started again, the launcher window is not shown");
+  x.Click(back->Left + kCloseButton.X, back->Top + kCloseButton.Y);
+  Require(WaitFor([&] { return again.Exited(); }),
+          "the launcher's close button did not end the client");
+  Require(again.ExitCode() == 0, "the client ended: " + again.Status());
+  Say("the launcher's close button ended the client with exit code 0");
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv) {

@@ -75,7 +75,9 @@ LOGIN_PAGE = """<!DOCTYPE html>
 </div>
 <script>
   function report(query) {{ fetch('/event?' + query).catch(function () {{}}); }}
-  window.addEventListener('load', function () {{ report('what=login-page-shown'); }});
+  window.addEventListener('load', function () {{
+    report('what=login-page-shown&name=' + encodeURIComponent(nameField.value));
+  }});
   // What the fields hold, so a script at the keyboard knows when its keys have arrived; of the
   // password only its length.
   var nameField = document.getElementById('name');
