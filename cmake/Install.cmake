@@ -1,0 +1,46 @@
+# Installing the client: the program, a desktop entry for it and its icon in the hicolor theme at
+# the sizes menus and docks ask for, rendered from the project's artwork. `cpack -G DEB` in the
+# build folder makes a Debian package of the same, whose dependencies dpkg-shlibdeps computes.
+include_guard(GLOBAL)
+include(GNUInstallDirs)
+
+install(TARGETS tavrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/resources/tavrel.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+set(tavrel_icon_svg ${PROJECT_SOURCE_DIR}/resources/art/icon.svg)
+set(tavrel_icons)
+foreach(size 16 32 48 256)
+  set(dir ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps)
+  set(png ${dir}/tavrel.png)
+  add_custom_command(
+    OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${TAVREL_RSVG_CONVERT} --width=${size} --height=${size} --format=png --output=${png}
+            ${tavrel_icon_svg}
+    DEPENDS ${tavrel_icon_svg}
+    COMMENT "Rendering the ${size} x ${size} icon"
+    VERBATIM)
+  list(APPEND tavrel_icons ${png})
+  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_target(tavrel_icons ALL DEPENDS ${tavrel_icons})
+install(FILES ${tavrel_icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME tavrel.svg)
+
+set(CPACK_PACKAGE_NAME tavrel)
+# The version the launcher window carries.
+set(CPACK_PACKAGE_VERSION 1.1.1)
+set(CPACK_PACKAGE_VENDOR "Tavrel")
+set(CPACK_PACKAGE_CONTACT "Tavrel client developers <client@tavrel.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop client of the browser game Tavrel")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "A shaped launcher window shows the partner channel's login page; when the page "
+       "launches the game, a game window with its own title bar, tray icon, menu and hot keys "
+       "takes over.")
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
