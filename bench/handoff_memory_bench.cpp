@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "Memory.h"
 #include "harness/FixtureServer.h"
 #include "harness/Program.h"
 #include "harness/Sandbox.h"
@@ -19,22 +20,13 @@
 namespace {
 
 using namespace tavrel::e2e;
+using tavrel::bench::ResidentKb;
 
 constexpr int kWarmUp = 5;
 constexpr int kBodyBytes = 100 * 1024;
 
 std::string Address(const std::string& path) {
   return "http://127.0.0.1:" + std::to_string(TAVREL_E2E_PORT) + path;
-}
-
-long ResidentKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0)
-      return std::stol(line.substr(6));
-  }
-  return 0;
 }
 
 int GameRequests(const FixtureServer& server) {

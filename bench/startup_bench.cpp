@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Memory.h"
 #include "harness/FixtureServer.h"
 #include "harness/Program.h"
 #include "harness/Sandbox.h"
@@ -23,40 +24,11 @@
 namespace {
 
 using namespace tavrel::e2e;
+using tavrel::bench::GroupResidentKb;
 using Clock = std::chrono::steady_clock;
 
 std::string Address(const std::string& path) {
   return "http://127.0.0.1:" + std::to_string(TAVREL_E2E_PORT) + path;
-}
-
-// Resident memory of every process in the program's group, in kilobytes.
-long GroupResidentKb(pid_t group) {
-  long total = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line))
-      continue;
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos)
-      continue;
-    std::istringstream rest(line.substr(close + 2));
-    std::string state;
-    long ppid = 0;
-    long pgrp = 0;
-    rest >> state >> ppid >> pgrp;
-    if (pgrp != group)
-      continue;
-    std::ifstream status(entry.path() / "status");
-    while (std::getline(status, line)) {
-      if (line.rfind("VmRSS:", 0) == 0)
-        total += std::stol(line.substr(6));
-    }
-  }
-  return total;
 }
 
 double Ms(Clock::time_point from, Clock::time_point to) {

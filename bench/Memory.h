@@ -1,0 +1,15 @@
+// Memory figures of a running program, read from /proc.
+#pragma once
+
+#include <sys/types.h>
+
+namespace tavrel::bench {
+
+// Resident memory of one process, in kilobytes; 0 when it has gone.
+[[nodiscard]] long ResidentKb(pid_t pid);
+
+// Resident memory of every process in a process group (the program and the engine's helper
+// processes), in kilobytes.
+[[nodiscard]] long GroupResidentKb(pid_t group);
+
+}  // namespace tavrel::bench
