@@ -210,6 +210,7 @@ class GtkBrowserPeer final : public BrowserPeer {
   void Navigate(const std::string& url) override { Navigate(url, nullptr); }
 
   void Navigate(const std::string& url, const NavigationRequestPtr& request) override {
+    blank_asked_ = url == kBlank;
     // A blank page must reach its completion before the next navigation starts, or the next one
     // would cancel it and the page's first-blank-page work would never run.
     if (blank_pending_) {
@@ -220,11 +221,16 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
   void Stop() override {
+    // A blank page asked for last is where the browser ends up, as if it had replaced the page at
+    // once: stopping must not leave the old page running in its place.
+    const bool keep_blank = blank_asked_;
     EndPaintWait();
     queued_.clear();
     blank_pending_ = false;
     load_requested_ = false;
     webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view_));
+    if (keep_blank)
+      Load(std::string(kBlank), nullptr);
   }
 
   [[nodiscard]] bool Busy() const override {
@@ -307,10 +313,13 @@ class GtkBrowserPeer final : public BrowserPeer {
     blank_pending_ = false;
     std::deque<PendingNavigation> queued;
     queued.swap(queued_);
+    // Everything queued was asked for before what was asked for last.
+    const bool blank_asked = blank_asked_;
     while (!queued.empty()) {
       PendingNavigation next = std::move(queued.front());
       queued.pop_front();
       Navigate(next.Url, next.Request);
+      blank_asked_ = blank_asked;
       if (blank_pending_) {
         for (auto& rest : queued)
           queued_.push_back(std::move(rest));
@@ -407,6 +416,8 @@ class GtkBrowserPeer final : public BrowserPeer {
         case WEBKIT_LOAD_REDIRECTED:
           break;
         case WEBKIT_LOAD_COMMITTED:
+          if (self->LocationURL() == kBlank)
+            self->blank_asked_ = false;
           self->browser_.NavigateComplete2(self->LocationURL());
           break;
         case WEBKIT_LOAD_FINISHED: {
@@ -541,6 +552,7 @@ class GtkBrowserPeer final : public BrowserPeer {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::deque<PendingNavigation> queued_;
   bool blank_pending_ = false;
+  bool blank_asked_ = false;  // the navigation asked for last is a blank page not yet committed
   bool load_requested_ = false;
   bool load_failed_ = false;
   guint flush_idle_ = 0;

@@ -1249,6 +1249,25 @@ TEST_F(Backend, StopEndsALoadWithItsDownloadCompletionOnly) {
   EXPECT_FALSE(form.Browser.Busy());
 }
 
+// A page left for a blank one runs nothing more: its timers and requests end with it, however
+// soon after asking for the blank page the browser is stopped.
+TEST_F(Backend, ABlankPageAskedForBeforeAStopReplacesThePage) {
+  server.Page("/pinging",
+              "<html><body><script>setInterval(() => fetch('/ping', {cache: 'no-store'}), 50);"
+              "</script></body></html>");
+  BrowserForm form(*g_application);
+  form.Browser.Navigate(server.Url("/pinging"));
+  ASSERT_TRUE(RunUntil([&] { return server.Requests("/ping").size() >= 2; }));
+  form.Browser.Navigate("about:blank");
+  form.Browser.Stop();
+  ASSERT_TRUE(RunUntil([&] { return form.Logged("document about:blank"); }));
+  EXPECT_EQ(form.Browser.LocationURL(), "about:blank");
+  const auto pings = server.Requests("/ping").size();
+  Settle(500);
+  EXPECT_EQ(server.Requests("/ping").size(), pings);
+  EXPECT_FALSE(form.Browser.Busy());
+}
+
 TEST_F(Backend, ALaunchLinkLeftToTheBrowserCompletesUnderItsOwnAddress) {
   const std::string launch = "client://loadgame|" + server.Url("/game");
   server.Page("/login", "<html><body><a id=a href='" + launch + "'>go</a></body></html>");

@@ -167,6 +167,7 @@ void FixtureServer::Handle(SoupServer*, SoupServerMessage* message, const char*,
 
 void FixtureServer::Answer(SoupServerMessage* message) {
   Request request;
+  request.Arrived = std::chrono::steady_clock::now();
   request.Method = soup_server_message_get_method(message);
   GUri* uri = soup_server_message_get_uri(message);
   request.Target = g_uri_get_path(uri);

@@ -27,6 +27,7 @@ struct Request {
   std::string Target;  // path, and "?" and the query as sent when there is one
   std::vector<std::pair<std::string, std::string>> Headers;
   std::string Body;
+  std::chrono::steady_clock::time_point Arrived{};
 
   [[nodiscard]] std::string Path() const { return Target.substr(0, Target.find('?')); }
   // The first header of that name, compared without regard to case.
