@@ -1,14 +1,17 @@
 #include "gtk/GtkBrowser.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "gtk/GtkCanvas.h"
 #include "gtk/GtkCommon.h"
+#include "gtk/GtkLaunchScript.h"
 #include "gtk/GtkPeers.h"
 #include "gtk/GtkToolkit.h"
 #include "platform/Application.h"
+#include "platform/StandInNavigation.h"
 
 namespace tavrel::gtk {
 
@@ -184,6 +187,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     g_signal_connect(view_, "create", G_CALLBACK(ScriptWindow::OnCreate), nullptr);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
     g_signal_connect(view_, "unmap", G_CALLBACK(OnUnmap), this);
+    InstallLaunchScript(WEBKIT_WEB_VIEW(view_));
   }
 
   ~GtkBrowserPeer() override {
@@ -385,16 +389,37 @@ class GtkBrowserPeer final : public BrowserPeer {
     // The handler may stop this view and start others before it answers.
     g_object_ref(decision);
     bool cancel = false;
+    std::optional<TStandInNavigation> stand_in;
     Guarded([&] {
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       WebKitURIRequest* request = webkit_navigation_action_get_request(action);
       const gchar* uri = webkit_uri_request_get_uri(request);
       const std::string url = uri ? uri : "";
-      self->browser_.BeforeNavigate2(url, std::make_shared<NavigationRequest>(request), cancel);
+      // The page's script stands in for a navigation the engine cannot make; the event tells
+      // the address the page meant. A navigation let go ahead in its place was told already.
+      stand_in = ReadStandIn(url);
+      const bool told = !self->going_ahead_.empty() && url == self->going_ahead_;
+      self->going_ahead_.clear();
+      if (told)
+        return;
+      self->browser_.BeforeNavigate2(stand_in ? stand_in->Address : url,
+                                     std::make_shared<NavigationRequest>(request), cancel);
       if (cancel && url == kBlank && self->blank_pending_)
         self->ReleaseQueueSoon();
     });
+    if (stand_in) {
+      webkit_policy_decision_ignore(decision);
+      g_object_unref(decision);
+      // Only a navigation of the top frame can go ahead from here.
+      if (!cancel && stand_in->TopFrame) {
+        Guarded([&] {
+          self->going_ahead_ = stand_in->Address;
+          self->Navigate(stand_in->Address);
+        });
+      }
+      return TRUE;
+    }
     if (cancel) {
       self->load_requested_ = false;
       webkit_policy_decision_ignore(decision);
@@ -553,6 +578,7 @@ class GtkBrowserPeer final : public BrowserPeer {
   std::deque<PendingNavigation> queued_;
   bool blank_pending_ = false;
   bool blank_asked_ = false;  // the navigation asked for last is a blank page not yet committed
+  std::string going_ahead_;   // a stand-in's address, loaded in its place
   bool load_requested_ = false;
   bool load_failed_ = false;
   guint flush_idle_ = 0;

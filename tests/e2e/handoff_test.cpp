@@ -198,11 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "/game/121/start?windowsize=max", kFilled, true},
         HandOffCase{"Channel121MultipartForm", 121, LaunchBy::MultipartForm, kLoadGame,
                     "/game/121/start", Sent::TheLoginRequest, "/game/121/start", kRestored, true},
-        // The engine leaves a load-game action as it is: with its "|" it is not an address a
-        // form could put its fields into.
+        // A GET form's fields take the place of the action's query, options and all.
         HandOffCase{"Channel121GetForm", 121, LaunchBy::GetForm, kLoadGame,
                     "/game/121/start?windowsize=max", Sent::TheLoginRequest,
-                    "/game/121/start?windowsize=max", kFilled, true},
+                    "/game/121/start" + kQuery, kRestored, true},
         HandOffCase{"Channel121LinkClick", 121, LaunchBy::LinkClick, kLoadGame,
                     "/game/121/start?titlemode=hide", Sent::TheLoginRequest,
                     "/game/121/start?titlemode=hide", kRestored, false},
