@@ -494,8 +494,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     gdouble x = 0;
     gdouble y = 0;
     if (event && gdk_event_get_root_coords(event, &x, &y)) {
-      msg.lParam = static_cast<std::intptr_t>((static_cast<std::uint32_t>(y) & 0xFFFF) << 16 |
-                                              (static_cast<std::uint32_t>(x) & 0xFFFF));
+      msg.lParam = PointParam(x, y);
     }
     return FilterBackendMessage(form->Application(), msg) ? TRUE : FALSE;
   }

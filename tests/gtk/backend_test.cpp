@@ -567,6 +567,12 @@ TEST(MessageFilter, RightPressesAndDoubleClicksCarryTheScreenPoint) {
   ASSERT_TRUE(msg.has_value());
   EXPECT_EQ(msg->message, WM_RBUTTONDOWN);
   EXPECT_EQ(msg->lParam, (200 << 16) | 300);
+  // A monitor left of and above the primary one.
+  press->button.x_root = -300.5;
+  press->button.y_root = -20;
+  msg = TranslateEvent(press);
+  ASSERT_TRUE(msg.has_value());
+  EXPECT_EQ(msg->lParam, std::intptr_t{0xFFEC} << 16 | 0xFED4);
   press->type = GDK_2BUTTON_PRESS;
   msg = TranslateEvent(press);
   ASSERT_TRUE(msg.has_value());
