@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "harness/E2eTest.h"
@@ -100,10 +101,15 @@ TEST_P(Relaunch, TheHiddenLauncherNavigatesTheGameWindowAgain) {
   ASSERT_TRUE(CaptureTitleLabel(*x_, *filled.Last).SavePng(OutputDir() / "second-title.png"));
 
   int second_requests = 0;
+  std::ostringstream asked;
   for (const Request& request : server_->Requests()) {
-    second_requests += request.Path() == relaunch.SecondPath ? 1 : 0;
+    if (request.Path() == relaunch.SecondPath) {
+      ++second_requests;
+      asked << "\n  " << request;
+    }
   }
-  EXPECT_EQ(second_requests, 1) << "the second game page was asked for more than once";
+  EXPECT_EQ(second_requests, 1) << "the second game page was asked for more than once:"
+                                << asked.str();
   const auto launcher = x_->FindWindow(program_->Pid(), "Form1");
   ASSERT_TRUE(launcher);
   EXPECT_FALSE(launcher->Viewable) << "the launcher shows again: " << *launcher;

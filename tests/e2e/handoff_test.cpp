@@ -3,6 +3,7 @@
 // title. The fixture server stands for the game's server and sees what reaches it.
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "harness/E2eTest.h"
@@ -179,10 +180,14 @@ TEST_P(HandOff, TheGameWindowTakesOverAndShowsTheGamePage) {
     }
   }
   int game_requests = 0;
+  std::ostringstream asked;
   for (const Request& seen : server_->Requests()) {
-    game_requests += seen.Path() == game_path ? 1 : 0;
+    if (seen.Path() == game_path) {
+      ++game_requests;
+      asked << "\n  " << seen;
+    }
   }
-  EXPECT_EQ(game_requests, 1) << "the game page was asked for more than once";
+  EXPECT_EQ(game_requests, 1) << "the game page was asked for more than once:" << asked.str();
 }
 
 // The address parts of the table, with the port filled in at run time by Address().

@@ -4,6 +4,7 @@
 #include <glib.h>
 
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "harness/E2eTest.h"
@@ -123,10 +124,14 @@ TEST_P(LaunchWays, TheGamesServerReceivesTheLaunch) {
   ASSERT_TRUE(launcher);
   EXPECT_FALSE(launcher->Viewable) << "the launcher shows: " << *launcher;
   int requests = 0;
+  std::ostringstream asked;
   for (const Request& seen : server_->Requests()) {
-    requests += seen.Path() == game_path ? 1 : 0;
+    if (seen.Path() == game_path) {
+      ++requests;
+      asked << "\n  " << seen;
+    }
   }
-  EXPECT_EQ(requests, 1) << "the game page was asked for more than once";
+  EXPECT_EQ(requests, 1) << "the game page was asked for more than once:" << asked.str();
 }
 
 const std::string kUtf8Query = std::string{"?"} + kFieldsUtf8;

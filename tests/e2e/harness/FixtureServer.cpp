@@ -16,6 +16,19 @@ std::optional<std::string> Request::Header(const std::string& name) const {
   return std::nullopt;
 }
 
+std::ostream& operator<<(std::ostream& out, const Request& request) {
+  out << request.Method << " " << request.Target << " at "
+      << std::chrono::duration_cast<std::chrono::milliseconds>(request.Arrived.time_since_epoch())
+             .count()
+      << " ms";
+  for (const char* name : {"Referer", "Sec-Fetch-Dest", "Content-Length"}) {
+    if (const auto value = request.Header(name)) {
+      out << ", " << name << ": " << *value;
+    }
+  }
+  return out;
+}
+
 FixtureServer::FixtureServer(std::uint16_t port) {
   std::promise<std::string> started;
   auto result = started.get_future();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,6 +34,9 @@ struct Request {
   // The first header of that name, compared without regard to case.
   [[nodiscard]] std::optional<std::string> Header(const std::string& name) const;
 };
+
+// Method, target and the headers that tell who asked, for a failure to show.
+std::ostream& operator<<(std::ostream& out, const Request& request);
 
 struct Page {
   std::string Body;
