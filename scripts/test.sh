@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: unit tests under the address
-# and undefined-behaviour sanitizers, the build-data checks, and the end-to-end tests under Xvfb.
+# Installs what is missing, builds everything and runs every test: unit and backend tests under
+# the address and undefined-behaviour sanitizers, the build-data checks, and the end-to-end tests
+# under Xvfb.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-test"

@@ -1,15 +1,18 @@
 #include "gtk/GtkBrowser.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "gtk/GtkCanvas.h"
 #include "gtk/GtkCommon.h"
+#include "gtk/GtkLaunchScript.h"
 #include "gtk/GtkPageGuard.h"
 #include "gtk/GtkPeers.h"
 #include "gtk/GtkToolkit.h"
 #include "platform/Application.h"
+#include "platform/StandInNavigation.h"
 
 namespace tavrel::gtk {
 
@@ -88,8 +91,19 @@ class ScriptWindow {
     PageGuard& guard = *static_cast<ScriptWindow*>(data)->guard_;
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
       return guard.Response(decision) ? TRUE : FALSE;
-    guard.NavigationAction(webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;
+    }
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    guard.NavigationAction(action);
+    // The launch script runs here too; its stand-in addresses lead nowhere outside the launcher.
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri && ReadStandIn(uri)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
     return FALSE;
   }
 
@@ -226,6 +240,7 @@ class GtkBrowserPeer final : public BrowserPeer {
   void Navigate(const std::string& url) override { Navigate(url, nullptr); }
 
   void Navigate(const std::string& url, const NavigationRequestPtr& request) override {
+    blank_asked_ = url == kBlank;
     // A blank page must reach its completion before the next navigation starts, or the next one
     // would cancel it and the page's first-blank-page work would never run.
     if (blank_pending_) {
@@ -236,11 +251,16 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
   void Stop() override {
+    // A blank page asked for last is where the browser ends up, as if it had replaced the page at
+    // once: stopping must not leave the old page running in its place.
+    const bool keep_blank = blank_asked_;
     EndPaintWait();
     queued_.clear();
     blank_pending_ = false;
     load_requested_ = false;
     webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view_));
+    if (keep_blank)
+      Load(std::string(kBlank), nullptr);
   }
 
   [[nodiscard]] bool Busy() const override {
@@ -312,6 +332,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     g_signal_connect(view_, "create", G_CALLBACK(ScriptWindow::OnCreate), nullptr);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
     g_signal_connect(view_, "unmap", G_CALLBACK(OnUnmap), this);
+    InstallLaunchScript(WEBKIT_WEB_VIEW(view_));
   }
 
   void DropView() {
@@ -350,10 +371,13 @@ class GtkBrowserPeer final : public BrowserPeer {
     blank_pending_ = false;
     std::deque<PendingNavigation> queued;
     queued.swap(queued_);
+    // Everything queued was asked for before what was asked for last.
+    const bool blank_asked = blank_asked_;
     while (!queued.empty()) {
       PendingNavigation next = std::move(queued.front());
       queued.pop_front();
       Navigate(next.Url, next.Request);
+      blank_asked_ = blank_asked;
       if (blank_pending_) {
         for (auto& rest : queued)
           queued_.push_back(std::move(rest));
@@ -421,6 +445,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     // The handler may stop this view and start others before it answers.
     g_object_ref(decision);
     bool cancel = false;
+    std::optional<TStandInNavigation> stand_in;
     Guarded([&] {
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -428,10 +453,30 @@ class GtkBrowserPeer final : public BrowserPeer {
       WebKitURIRequest* request = webkit_navigation_action_get_request(action);
       const gchar* uri = webkit_uri_request_get_uri(request);
       const std::string url = uri ? uri : "";
-      self->browser_.BeforeNavigate2(url, std::make_shared<NavigationRequest>(request), cancel);
+      // The page's script stands in for a navigation the engine cannot make; the event tells
+      // the address the page meant. A navigation let go ahead in its place was told already.
+      stand_in = ReadStandIn(url);
+      const bool told = !self->going_ahead_.empty() && url == self->going_ahead_;
+      self->going_ahead_.clear();
+      if (told)
+        return;
+      self->browser_.BeforeNavigate2(stand_in ? stand_in->Address : url,
+                                     std::make_shared<NavigationRequest>(request), cancel);
       if (cancel && url == kBlank && self->blank_pending_)
         self->ReleaseQueueSoon();
     });
+    if (stand_in) {
+      webkit_policy_decision_ignore(decision);
+      g_object_unref(decision);
+      // Only a navigation of the top frame can go ahead from here.
+      if (!cancel && stand_in->TopFrame) {
+        Guarded([&] {
+          self->going_ahead_ = stand_in->Address;
+          self->Navigate(stand_in->Address);
+        });
+      }
+      return TRUE;
+    }
     if (cancel) {
       self->load_requested_ = false;
       webkit_policy_decision_ignore(decision);
@@ -455,6 +500,8 @@ class GtkBrowserPeer final : public BrowserPeer {
           break;
         case WEBKIT_LOAD_COMMITTED:
           self->KeepAddress(self->LocationURL());
+          if (self->LocationURL() == kBlank)
+            self->blank_asked_ = false;
           self->browser_.NavigateComplete2(self->LocationURL());
           break;
         case WEBKIT_LOAD_FINISHED: {
@@ -506,8 +553,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     gdouble x = 0;
     gdouble y = 0;
     if (event && gdk_event_get_root_coords(event, &x, &y)) {
-      msg.lParam = static_cast<std::intptr_t>((static_cast<std::uint32_t>(y) & 0xFFFF) << 16 |
-                                              (static_cast<std::uint32_t>(x) & 0xFFFF));
+      msg.lParam = PointParam(x, y);
     }
     return FilterBackendMessage(form->Application(), msg) ? TRUE : FALSE;
   }
@@ -629,6 +675,8 @@ class GtkBrowserPeer final : public BrowserPeer {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::deque<PendingNavigation> queued_;
   bool blank_pending_ = false;
+  bool blank_asked_ = false;  // the navigation asked for last is a blank page not yet committed
+  std::string going_ahead_;   // a stand-in's address, loaded in its place
   bool load_requested_ = false;
   bool load_failed_ = false;
   std::string last_address_;  // the page asked for or shown last, never our own

@@ -160,12 +160,6 @@ WindowHandle TargetOf(const GdkEvent* event) {
   return ToHandle(static_cast<GtkWidget*>(widget));
 }
 
-std::intptr_t PointParam(gdouble x, gdouble y) {
-  const auto low = static_cast<std::uint32_t>(static_cast<std::int32_t>(x)) & 0xFFFF;
-  const auto high = static_cast<std::uint32_t>(static_cast<std::int32_t>(y)) & 0xFFFF;
-  return static_cast<std::intptr_t>(high << 16 | low);
-}
-
 [[nodiscard]] GdkModifierType StateOf(const GdkEvent* event) {
   GdkModifierType state{};
   gdk_event_get_state(event, &state);

@@ -38,6 +38,20 @@ inline constexpr int VK_F9 = 0x78;
 // Bit 31 of a key message's lParam: set when the key was up before (a release or repeat-up).
 inline constexpr std::intptr_t kKeyTransitionBit = std::intptr_t{1} << 31;
 
+// The lParam of a pointer message: the screen point's x in the low word and y in the high word,
+// each a signed 16-bit value, so a monitor left of or above the primary one gives negative words.
+// Coordinates are truncated toward zero and held to the words' range; one that is not a number
+// counts as 0.
+[[nodiscard]] constexpr std::intptr_t PointParam(double x, double y) noexcept {
+  const auto word = [](double v) -> std::uint32_t {
+    if (!(v == v))
+      return 0;
+    const double held = v < -32768.0 ? -32768.0 : v > 32767.0 ? 32767.0 : v;
+    return static_cast<std::uint16_t>(static_cast<std::int16_t>(held));
+  };
+  return static_cast<std::intptr_t>(word(y) << 16 | word(x));
+}
+
 // Hit-test answers of a window's non-client area.
 inline constexpr int HTNOWHERE = 0;  // not answered: the toolkit's default applies
 inline constexpr int HTCAPTION = 2;

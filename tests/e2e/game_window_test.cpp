@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "harness/E2eTest.h"
@@ -100,19 +101,24 @@ TEST_P(Relaunch, TheHiddenLauncherNavigatesTheGameWindowAgain) {
   ASSERT_TRUE(CaptureTitleLabel(*x_, *filled.Last).SavePng(OutputDir() / "second-title.png"));
 
   int second_requests = 0;
+  std::ostringstream asked;
   for (const Request& request : server_->Requests()) {
-    second_requests += request.Path() == relaunch.SecondPath ? 1 : 0;
+    if (request.Path() == relaunch.SecondPath) {
+      ++second_requests;
+      asked << "\n  " << request;
+    }
   }
-  EXPECT_EQ(second_requests, 1) << "the second game page was asked for more than once";
+  EXPECT_EQ(second_requests, 1) << "the second game page was asked for more than once:"
+                                << asked.str();
   const auto launcher = x_->FindWindow(program_->Pid(), "Form1");
   ASSERT_TRUE(launcher);
   EXPECT_FALSE(launcher->Viewable) << "the launcher shows again: " << *launcher;
 }
 
+// Only the channel-1 launch keeps the login page in the hidden launcher; the others leave it on a
+// blank page, where nothing launches again.
 INSTANTIATE_TEST_SUITE_P(Channels, Relaunch,
-                         ::testing::Values(RelaunchCase{"LoadGame", 121, "client://loadgame|",
-                                                        "/game/121/first", "/game/121/second"},
-                                           RelaunchCase{"ShortCode", 1, "", "/game/qlnx/first",
+                         ::testing::Values(RelaunchCase{"ShortCode", 1, "", "/game/qlnx/first",
                                                         "/game/qlnx/second"}),
                          [](const auto& info) { return info.param.Name; });
 
@@ -167,23 +173,22 @@ using LocalFile = E2eTest;
 
 // A launch address from a remote page must not open the player's own files in the game window:
 // the window comes, with a blank page, and nothing of the file ever shows. A later launch of a
-// real game address bounds the watch.
-TEST_F(LocalFile, ALoadGameAddressOfAFileShowsABlankGameWindow) {
-  const std::filesystem::path file = sandbox_->Root() / "red.html";
+// real game address from the login page, which the channel-1 launch keeps, bounds the watch.
+TEST_F(LocalFile, ALaunchAddressOfAFileShowsABlankGameWindow) {
+  const std::filesystem::path file = sandbox_->Root() / "qlnx.html";
   {
     std::ofstream out{file};
     out << "<!DOCTYPE html><html><head><title>Local file</title></head>"
            "<body style=\"margin:0;background:#ff0000\"></body></html>";
   }
-  server_->Route("/game/121/after", {GamePage("Tavrel")});
-  server_->Hold("/login/121/again");
-  server_->Route(
-      "/login/121",
-      {LaunchingLoginPage({.How = LaunchBy::PostForm,
-                           .Addresses = {"client://loadgame|file://" + file.string(),
-                                         "client://loadgame|" + Address("/game/121/after")},
-                           .AgainPath = "/login/121/again"})});
-  Start(121);
+  server_->Route("/game/qlnx/after", {GamePage("Tavrel")});
+  server_->Hold("/login/1/again");
+  server_->Route("/login/1",
+                 {LaunchingLoginPage({.How = LaunchBy::PostForm,
+                                      .Addresses = {"client://loadgame|file://" + file.string(),
+                                                    Address("/game/qlnx/after")},
+                                      .AgainPath = "/login/1/again"})});
+  Start(1);
 
   const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
   ASSERT_TRUE(game.Held) << "the game window (role Form2) is not shown";
@@ -200,7 +205,7 @@ TEST_F(LocalFile, ALoadGameAddressOfAFileShowsABlankGameWindow) {
 
   EXPECT_TRUE(watch(kBlankPageColour)) << "the game window shows " << seen << ", not a blank page";
   EXPECT_EQ(TitleInk(CaptureTitleLabel(*x_, *game.Last)), 0) << "the title bar shows a title";
-  server_->Release("/login/121/again");
+  server_->Release("/login/1/again");
   EXPECT_TRUE(watch(kGamePageColour))
       << "the game window shows " << seen << ", not the game page of the next launch";
   EXPECT_FALSE(file_shown) << "the local file showed in the game window";

@@ -3,6 +3,7 @@
 // title. The fixture server stands for the game's server and sees what reaches it.
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "harness/E2eTest.h"
@@ -179,10 +180,14 @@ TEST_P(HandOff, TheGameWindowTakesOverAndShowsTheGamePage) {
     }
   }
   int game_requests = 0;
+  std::ostringstream asked;
   for (const Request& seen : server_->Requests()) {
-    game_requests += seen.Path() == game_path ? 1 : 0;
+    if (seen.Path() == game_path) {
+      ++game_requests;
+      asked << "\n  " << seen;
+    }
   }
-  EXPECT_EQ(game_requests, 1) << "the game page was asked for more than once";
+  EXPECT_EQ(game_requests, 1) << "the game page was asked for more than once:" << asked.str();
 }
 
 // The address parts of the table, with the port filled in at run time by Address().
@@ -198,11 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "/game/121/start?windowsize=max", kFilled, true},
         HandOffCase{"Channel121MultipartForm", 121, LaunchBy::MultipartForm, kLoadGame,
                     "/game/121/start", Sent::TheLoginRequest, "/game/121/start", kRestored, true},
-        // The engine leaves a load-game action as it is: with its "|" it is not an address a
-        // form could put its fields into.
+        // A GET form's fields take the place of the action's query, options and all.
         HandOffCase{"Channel121GetForm", 121, LaunchBy::GetForm, kLoadGame,
                     "/game/121/start?windowsize=max", Sent::TheLoginRequest,
-                    "/game/121/start?windowsize=max", kFilled, true},
+                    "/game/121/start" + kQuery, kRestored, true},
         HandOffCase{"Channel121LinkClick", 121, LaunchBy::LinkClick, kLoadGame,
                     "/game/121/start?titlemode=hide", Sent::TheLoginRequest,
                     "/game/121/start?titlemode=hide", kRestored, false},

@@ -567,6 +567,12 @@ TEST(MessageFilter, RightPressesAndDoubleClicksCarryTheScreenPoint) {
   ASSERT_TRUE(msg.has_value());
   EXPECT_EQ(msg->message, WM_RBUTTONDOWN);
   EXPECT_EQ(msg->lParam, (200 << 16) | 300);
+  // A monitor left of and above the primary one.
+  press->button.x_root = -300.5;
+  press->button.y_root = -20;
+  msg = TranslateEvent(press);
+  ASSERT_TRUE(msg.has_value());
+  EXPECT_EQ(msg->lParam, std::intptr_t{0xFFEC} << 16 | 0xFED4);
   press->type = GDK_2BUTTON_PRESS;
   msg = TranslateEvent(press);
   ASSERT_TRUE(msg.has_value());
@@ -1246,6 +1252,25 @@ TEST_F(Backend, StopEndsALoadWithItsDownloadCompletionOnly) {
   ASSERT_TRUE(RunUntil([&] { return form.Logged("download"); }));
   Settle(1500);
   EXPECT_EQ(form.Log, (std::vector<std::string>{"before " + server.Url("/slow"), "download"}));
+  EXPECT_FALSE(form.Browser.Busy());
+}
+
+// A page left for a blank one runs nothing more: its timers and requests end with it, however
+// soon after asking for the blank page the browser is stopped.
+TEST_F(Backend, ABlankPageAskedForBeforeAStopReplacesThePage) {
+  server.Page("/pinging",
+              "<html><body><script>setInterval(() => fetch('/ping', {cache: 'no-store'}), 50);"
+              "</script></body></html>");
+  BrowserForm form(*g_application);
+  form.Browser.Navigate(server.Url("/pinging"));
+  ASSERT_TRUE(RunUntil([&] { return server.Requests("/ping").size() >= 2; }));
+  form.Browser.Navigate("about:blank");
+  form.Browser.Stop();
+  ASSERT_TRUE(RunUntil([&] { return form.Logged("document about:blank"); }));
+  EXPECT_EQ(form.Browser.LocationURL(), "about:blank");
+  const auto pings = server.Requests("/ping").size();
+  Settle(500);
+  EXPECT_EQ(server.Requests("/ping").size(), pings);
   EXPECT_FALSE(form.Browser.Busy());
 }
 

@@ -16,6 +16,19 @@ std::optional<std::string> Request::Header(const std::string& name) const {
   return std::nullopt;
 }
 
+std::ostream& operator<<(std::ostream& out, const Request& request) {
+  out << request.Method << " " << request.Target << " at "
+      << std::chrono::duration_cast<std::chrono::milliseconds>(request.Arrived.time_since_epoch())
+             .count()
+      << " ms";
+  for (const char* name : {"Referer", "Sec-Fetch-Dest", "Content-Length"}) {
+    if (const auto value = request.Header(name)) {
+      out << ", " << name << ": " << *value;
+    }
+  }
+  return out;
+}
+
 FixtureServer::FixtureServer(std::uint16_t port) {
   std::promise<std::string> started;
   auto result = started.get_future();
@@ -167,6 +180,7 @@ void FixtureServer::Handle(SoupServer*, SoupServerMessage* message, const char*,
 
 void FixtureServer::Answer(SoupServerMessage* message) {
   Request request;
+  request.Arrived = std::chrono::steady_clock::now();
   request.Method = soup_server_message_get_method(message);
   GUri* uri = soup_server_message_get_uri(message);
   request.Target = g_uri_get_path(uri);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -27,11 +28,15 @@ struct Request {
   std::string Target;  // path, and "?" and the query as sent when there is one
   std::vector<std::pair<std::string, std::string>> Headers;
   std::string Body;
+  std::chrono::steady_clock::time_point Arrived{};
 
   [[nodiscard]] std::string Path() const { return Target.substr(0, Target.find('?')); }
   // The first header of that name, compared without regard to case.
   [[nodiscard]] std::optional<std::string> Header(const std::string& name) const;
 };
+
+// Method, target and the headers that tell who asked, for a failure to show.
+std::ostream& operator<<(std::ostream& out, const Request& request);
 
 struct Page {
   std::string Body;

@@ -1,0 +1,104 @@
+// What the hidden launcher keeps after a hand-off. Most launches leave it on a blank page, so the
+// login page's scripts, timers and requests end with the hand-off; the channel-1 launch keeps the
+// login page, which goes on running. A login page that asks the partner's server for a ping every
+// 100 ms shows which: the server sees whether the pings stop.
+#include <chrono>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "harness/E2eTest.h"
+
+namespace tavrel::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ReleaseCase {
+  std::string Name;
+  int Channel;
+  std::string LaunchAddress;  // where the login page's form posts, with {} for the server
+  std::string GamePath;       // what the game's server is asked for
+  bool PageKept;
+};
+
+void PrintTo(const ReleaseCase& release, std::ostream* out) {
+  *out << release.Name;
+}
+
+std::string LoginPath(int channel) {
+  return channel == 17 ? "/login17" : "/login/" + std::to_string(channel);
+}
+
+// Pings three times, then posts the login form to the launch address, and goes on pinging.
+std::string PingingLoginPage(const std::string& ping_path, const std::string& launch_address) {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Login</title></head><body>"
+         "<form id=\"launch\" method=\"post\" action=\"" +
+         launch_address +
+         "\"><input type=\"hidden\" name=\"user\" value=\"player\"></form><script>var n=0;"
+         "setInterval(function(){fetch('" +
+         ping_path +
+         "?'+(++n),{cache:'no-store'}).catch(function(){});"
+         "if(n===3)document.getElementById('launch').submit();},100);</script></body></html>";
+}
+
+// The game page pings too: its pings tell how long the program has run since the hand-off.
+constexpr const char* kGamePing = "/game/alive";
+const std::string kPingingGamePage =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Game</title></head><body><script>"
+    "setInterval(function(){fetch('" +
+    std::string{kGamePing} + "?'+Date.now(),{cache:'no-store'});},100);</script></body></html>";
+
+class HiddenLauncher : public E2eTest, public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(HiddenLauncher, LetsGoOfTheLoginPageUnlessTheLaunchKeepsIt) {
+  const ReleaseCase& release = GetParam();
+  const std::string ping = LoginPath(release.Channel) + "/ping";
+  std::string launch = release.LaunchAddress;
+  launch.replace(launch.find("{}"), 2, Address(""));
+  server_->Route(LoginPath(release.Channel), {PingingLoginPage(ping, launch)});
+  server_->Route(release.GamePath, {kPingingGamePage});
+  Start(release.Channel);
+
+  const auto game = server_->WaitForRequest(
+      [&](const Request& request) { return request.Path() == release.GamePath; });
+  ASSERT_TRUE(game) << "the game's server received no request for " << release.GamePath;
+  const auto handed_off = game->Arrived;
+  // Two seconds of the game page's own pings after the hand-off: long enough for a page still
+  // running to be heard from, measured by the program's own timers however busy the machine.
+  ASSERT_TRUE(server_->WaitForRequest([&](const Request& request) {
+    return request.Path() == kGamePing && request.Arrived >= handed_off + 2s;
+  })) << "the game page did not keep pinging";
+
+  std::optional<Request> late;
+  for (const Request& request : server_->Requests()) {
+    if (request.Path() == ping && request.Arrived > handed_off + 1s) {
+      late = request;
+      break;
+    }
+  }
+  if (release.PageKept) {
+    EXPECT_TRUE(late) << "the login page stopped pinging, though the launcher keeps it";
+  } else {
+    EXPECT_FALSE(late) << "the login page still pings after the hand-off: " << late->Target;
+  }
+  const auto launcher = x_->FindWindow(program_->Pid(), "Form1");
+  ASSERT_TRUE(launcher);
+  EXPECT_FALSE(launcher->Viewable) << "the launcher shows: " << *launcher;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, HiddenLauncher,
+    ::testing::Values(
+        ReleaseCase{"LoadGame", 121, "client://loadgame|{}/game/121/start", "/game/121/start",
+                    false},
+        ReleaseCase{"OpenMode", 121, "{}/game/121/start?openmode=1", "/game/121/start", false},
+        ReleaseCase{"ClientForm", 17, "{}/game/17/start?client=pc", "/game/17/start", false},
+        // Channel 17 lets the load-game address load; the launcher takes it once it completes.
+        ReleaseCase{"LoadGameCompleted", 17, "client://loadgame|{}/game/17/start", "/game/17/start",
+                    false},
+        ReleaseCase{"ShortCode", 1, "{}/game/qlnx/start", "/game/qlnx/start", true}),
+    [](const auto& info) { return info.param.Name; });
+
+}  // namespace
+}  // namespace tavrel::e2e
