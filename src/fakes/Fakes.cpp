@@ -74,12 +74,15 @@ class FakeMenuPeer : public MenuPeer {
 
 class FakeTrayPeer : public TrayPeer {
  public:
-  FakeTrayPeer(CallLog& log, TTrayIcon& tray) : log_(log), tray_(tray) {}
+  FakeTrayPeer(CallLog& log, TTrayIcon& tray, const bool& available)
+      : log_(log), tray_(tray), available_(available) {}
   void SyncVisible() override { log_.Add(tray_.Visible() ? "Tray Show" : "Tray Hide"); }
+  [[nodiscard]] bool Available() const override { return available_; }
 
  private:
   CallLog& log_;
   TTrayIcon& tray_;
+  const bool& available_;
 };
 
 }  // namespace
@@ -118,7 +121,7 @@ std::unique_ptr<MenuPeer> FakeToolkit::CreateMenuPeer(TPopupMenu& menu) {
   return std::make_unique<FakeMenuPeer>(Log, menu);
 }
 std::unique_ptr<TrayPeer> FakeToolkit::CreateTrayPeer(TTrayIcon& tray) {
-  return std::make_unique<FakeTrayPeer>(Log, tray);
+  return std::make_unique<FakeTrayPeer>(Log, tray, TrayAvailable);
 }
 
 void FakeToolkit::RunMessageLoop(TApplication& application) {

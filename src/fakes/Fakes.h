@@ -61,6 +61,12 @@ class FakeToolkit : public Toolkit {
   void ShowException(const std::string& message) override {
     Log.Add("App ShowException " + message);
   }
+  int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
+                 unsigned flags) override {
+    Log.Add("App MessageBox " + std::to_string(owner) + " " + caption + " " + text + " " +
+            std::to_string(flags));
+    return MessageBoxAnswer;
+  }
   void ExitProcess(int code) override {
     Log.Add("App ExitProcess " + std::to_string(code));
     ExitCode = code;
@@ -75,6 +81,10 @@ class FakeToolkit : public Toolkit {
   // What RunMessageLoop does; by default it returns at once.
   std::function<void(TApplication&)> OnRun;
   std::optional<int> ExitCode;
+  // What a message box answers.
+  int MessageBoxAnswer = IDNO;
+  // Whether the desktop has a notification area for the tray icon.
+  bool TrayAvailable = true;
 
  private:
   std::map<const TControl*, FakeBrowserPeer*> browsers_;

@@ -321,7 +321,7 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
 
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<GtkFormPeer*>(data);
-    Guarded([&] { self->form_.Close(); });
+    Guarded([&] { self->form_.CloseRequested(); });
     return TRUE;
   }
 
@@ -781,6 +781,8 @@ class GtkMenuPeer final : public MenuPeer {
     }
   }
 
+  [[nodiscard]] GtkWidget* Widget() const { return menu_widget_; }
+
   void Popup(int screen_x, int screen_y) override {
     const GdkRectangle point{screen_x, screen_y, 1, 1};
     GdkEvent* trigger = gtk_get_current_event();
@@ -801,58 +803,6 @@ class GtkMenuPeer final : public MenuPeer {
   GtkWidget* menu_widget_ = nullptr;
   std::vector<GtkWidget*> items_;
 };
-
-TAVREL_IGNORE_DEPRECATIONS_BEGIN
-
-class GtkTrayPeer final : public TrayPeer {
- public:
-  explicit GtkTrayPeer(TTrayIcon& tray) : tray_(tray) {
-    if (GdkPixbuf* picture = LoadPicture(tray.Icon.Resource)) {
-      icon_ = gtk_status_icon_new_from_pixbuf(picture);
-    } else {
-      icon_ = gtk_status_icon_new_from_icon_name("application-x-executable");
-    }
-    gtk_status_icon_set_title(icon_, g_get_application_name());
-    gtk_status_icon_set_visible(icon_, tray.Visible());
-    g_signal_connect(icon_, "activate", G_CALLBACK(OnActivate), this);
-    g_signal_connect(icon_, "popup-menu", G_CALLBACK(OnPopupMenu), this);
-  }
-
-  ~GtkTrayPeer() override {
-    g_signal_handlers_disconnect_by_data(icon_, this);
-    gtk_status_icon_set_visible(icon_, FALSE);
-    g_object_unref(icon_);
-  }
-
-  GtkTrayPeer(const GtkTrayPeer&) = delete;
-  GtkTrayPeer& operator=(const GtkTrayPeer&) = delete;
-
-  void SyncVisible() override { gtk_status_icon_set_visible(icon_, tray_.Visible()); }
-
- private:
-  static void OnActivate(GtkStatusIcon*, gpointer data) {
-    auto* self = static_cast<GtkTrayPeer*>(data);
-    Guarded([&] { self->tray_.Click(); });
-  }
-
-  static void OnPopupMenu(GtkStatusIcon*, guint, guint, gpointer data) {
-    auto* self = static_cast<GtkTrayPeer*>(data);
-    Guarded([&] {
-      if (!self->tray_.PopupMenu)
-        return;
-      gint x = 0;
-      gint y = 0;
-      GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
-      gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
-      self->tray_.PopupMenu->Popup(x, y);
-    });
-  }
-
-  TTrayIcon& tray_;
-  GtkStatusIcon* icon_ = nullptr;
-};
-
-TAVREL_IGNORE_DEPRECATIONS_END
 
 }  // namespace
 
@@ -999,8 +949,9 @@ std::unique_ptr<GraphicPeer> MakeGraphicPeer(TGraphicControl& control) {
 std::unique_ptr<MenuPeer> MakeMenuPeer(TPopupMenu& menu) {
   return std::make_unique<GtkMenuPeer>(menu);
 }
-std::unique_ptr<TrayPeer> MakeTrayPeer(TTrayIcon& tray) {
-  return std::make_unique<GtkTrayPeer>(tray);
+GtkWidget* MenuWidget(const TPopupMenu& menu) {
+  auto* peer = dynamic_cast<GtkMenuPeer*>(menu.Peer());
+  return peer ? peer->Widget() : nullptr;
 }
 
 }  // namespace tavrel::gtk

@@ -388,6 +388,26 @@ void GtkToolkit::ShowException(const std::string& message) {
   ShowErrorDialog(message);
 }
 
+int GtkToolkit::MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
+                           unsigned flags) {
+  GtkWidget* parent = ToWidget(owner);
+  const GtkMessageType type = (flags & MB_ICONQUESTION) ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_OTHER;
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent && GTK_IS_WINDOW(parent) ? GTK_WINDOW(parent) : nullptr,
+      static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+      GTK_BUTTONS_NONE, "%s", text.c_str());
+  // The captions a Chinese desktop gives these buttons; Alt with the letter answers too.
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "是(_Y)", GTK_RESPONSE_YES, "否(_N)", GTK_RESPONSE_NO,
+                         nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
+  gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+  gtk_window_set_role(GTK_WINDOW(dialog), "MessageBox");
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
+  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  return response == GTK_RESPONSE_YES ? IDYES : IDNO;
+}
+
 void GtkToolkit::ExitProcess(int code) {
   std::fflush(nullptr);
   _exit(code);

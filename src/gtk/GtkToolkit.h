@@ -36,6 +36,8 @@ class GtkToolkit final : public Toolkit {
   void RunMessageLoop(TApplication& application) override;
   void QuitMessageLoop() override;
   void ShowException(const std::string& message) override;
+  int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
+                 unsigned flags) override;
   [[noreturn]] void ExitProcess(int code) override;
 
  private:

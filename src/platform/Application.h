@@ -54,6 +54,11 @@ class TApplication {
   void Destroying() { destroying_ = true; }
   [[nodiscard]] bool IsDestroying() const { return destroying_; }
   void ShowException(const std::string& message) { toolkit_.ShowException(message); }
+  // A modal question; answers IDYES or IDNO.
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                 WindowHandle owner = 0) {
+    return toolkit_.MessageBox(owner, text, caption, flags);
+  }
   // Ends the process at once.
   void Exit(int code) { toolkit_.ExitProcess(code); }
 

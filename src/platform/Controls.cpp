@@ -349,6 +349,14 @@ void TForm::Close() {
     application_.Terminate();
 }
 
+void TForm::CloseRequested() {
+  bool can_close = true;
+  if (OnCloseQuery)
+    OnCloseQuery(this, can_close);
+  if (can_close)
+    Close();
+}
+
 void TForm::Minimize() {
   if (Window())
     Window()->Minimize();

@@ -327,6 +327,7 @@ class TPopupMenu {
   void SetVisible(TMenuItem& item, bool visible);
   void Popup(int screen_x, int screen_y);
   void CreatePeers(Toolkit& toolkit);
+  [[nodiscard]] MenuPeer* Peer() const { return peer_.get(); }
   // Raised by the backend.
   void ItemClicked(std::size_t index);
 
@@ -340,6 +341,8 @@ class TrayPeer {
  public:
   virtual ~TrayPeer() = default;
   virtual void SyncVisible() = 0;
+  // Whether the desktop has a notification area that can show the icon now.
+  [[nodiscard]] virtual bool Available() const = 0;
 };
 
 class TTrayIcon {
@@ -349,6 +352,9 @@ class TTrayIcon {
   std::function<void(TTrayIcon*)> OnClick;
   [[nodiscard]] bool Visible() const { return visible_; }
   void SetVisible(bool visible);
+  // Whether showing the icon gives the user something to click; a desktop may have no
+  // notification area at all.
+  [[nodiscard]] bool Available() const { return peer_ && peer_->Available(); }
   void CreatePeers(Toolkit& toolkit);
   // Raised by the backend.
   void Click();
@@ -388,6 +394,11 @@ class TForm : public TWinControl {
   void BeginSystemMove();
 
   std::function<void(TForm*)> OnResize;
+  // Asked when the desktop asks the window to close (not by Close); CanClose starts true.
+  std::function<void(TForm*, bool& CanClose)> OnCloseQuery;
+
+  // Raised by the backend for a close request from the desktop or another program.
+  void CloseRequested();
 
   // The answer for a press on the form's own surface at a screen point; HTNOWHERE leaves it to
   // the toolkit.
@@ -433,6 +444,10 @@ class Toolkit {
   virtual void QuitMessageLoop() = 0;
   // The standard error display: a modal dialog with the message.
   virtual void ShowException(const std::string& message) = 0;
+  // A modal question over the owner's window (0: none); answers IDYES or IDNO. Closing the box
+  // without choosing answers IDNO.
+  virtual int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
+                         unsigned flags) = 0;
   // Ends the process at once.
   virtual void ExitProcess(int code) = 0;
 };

@@ -38,6 +38,12 @@ inline constexpr int VK_F9 = 0x78;
 // Bit 31 of a key message's lParam: set when the key was up before (a release or repeat-up).
 inline constexpr std::intptr_t kKeyTransitionBit = std::intptr_t{1} << 31;
 
+// Message box buttons and icon, and its answers.
+inline constexpr unsigned MB_YESNO = 0x0004;
+inline constexpr unsigned MB_ICONQUESTION = 0x0020;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
 // Hit-test answers of a window's non-client area.
 inline constexpr int HTNOWHERE = 0;  // not answered: the toolkit's default applies
 inline constexpr int HTCAPTION = 2;
