@@ -37,6 +37,7 @@ struct Page {
   std::string Body;
   std::string ContentType = "text/html; charset=utf-8";
   unsigned Status = 200;
+  std::vector<std::pair<std::string, std::string>> Headers{};  // more response headers
 };
 
 class FixtureServer {
