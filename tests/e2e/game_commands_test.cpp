@@ -1,0 +1,229 @@
+// The game window's commands on the real program: keys typed into the game page, F5 on a page
+// reached by a POST, and the window menu's cache cleaning.
+#include <glib.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "harness/E2eTest.h"
+#include "harness/GamePages.h"
+
+namespace tavrel::e2e {
+namespace {
+
+const std::string kGamePath = "/game/121/start";
+
+// The page's top-left corner on the screen: inside the 2-pixel margin and the title bar, moved
+// 3 pixels up and left with the browser.
+ScreenPoint PageOrigin(const WindowState& game) {
+  return {game.Left + 2 - 3, game.Top + 2 + 30 - 3};
+}
+
+// The value of a query key of a recorded request, as sent.
+std::string QueryValue(const Request& request, const std::string& key) {
+  const std::size_t query = request.Target.find('?');
+  if (query == std::string::npos) {
+    return {};
+  }
+  const std::string text = request.Target.substr(query + 1);
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t end = std::min(text.find('&', at), text.size());
+    const std::string pair = text.substr(at, end - at);
+    if (pair.starts_with(key + "=")) {
+      char* decoded = g_uri_unescape_string(pair.substr(key.size() + 1).c_str(), nullptr);
+      std::string value = decoded ? decoded : "";
+      g_free(decoded);
+      return value;
+    }
+    at = end + 1;
+  }
+  return {};
+}
+
+class GameCommands : public E2eTest {
+ protected:
+  // Launches the game page with a POST and answers the game window once the page shows.
+  WindowState RunGame(const std::string& game_page) {
+    server_->Route(kGamePath, {game_page});
+    server_->Route(
+        "/login/121",
+        {LaunchingLoginPage({.How = LaunchBy::PostForm,
+                             .Addresses = {"client://loadgame|" + Address(kGamePath)}})});
+    Start(121);
+    const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
+    EXPECT_TRUE(game.Held) << "the game window is not shown";
+    return game.Last.value_or(WindowState{});
+  }
+
+  [[nodiscard]] int RequestsFor(const std::string& path) const {
+    const auto requests = server_->Requests();
+    return static_cast<int>(std::count_if(requests.begin(), requests.end(),
+                                          [&](const Request& r) { return r.Path() == path; }));
+  }
+
+  [[nodiscard]] bool WaitForRequests(const std::string& path, int count) const {
+    return WaitFor([&] { return RequestsFor(path) >= count; });
+  }
+};
+
+// Every key typed into a text field of the game page reaches it exactly once, editing keys and
+// the clipboard's included.
+TEST_F(GameCommands, KeysTypedIntoTheGamePageArriveOnceEach) {
+  const WindowState game = RunGame(
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Keys</title></head>"
+      "<body style=\"margin:0;background:#2050c0\">"
+      "<input id=\"f\" style=\"position:fixed;left:100px;top:100px;width:300px;height:40px\">"
+      "<script>var f=document.getElementById('f'),n=0;"
+      "function tell(p,k,v){fetch(p+'?n='+(n++)+'&'+k+'='+encodeURIComponent(v),"
+      "{cache:'no-store'});}"
+      "f.addEventListener('keydown',function(e){tell('/key','k',e.key);});"
+      "f.addEventListener('input',function(){tell('/value','v',f.value);});"
+      "f.addEventListener('focus',function(){tell('/focus','f','1');});"
+      "document.addEventListener('readystatechange',function(){"
+      "if(document.readyState=='complete')tell('/ready','r','1');});</script>"
+      "</body></html>");
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(WaitForRequests("/ready", 1)) << "the game page did not load";
+  const ScreenPoint origin = PageOrigin(game);
+  // The field shows once the game window shows its page.
+  ASSERT_TRUE(WaitFor([&] {
+    return x_->Capture(origin.X + 200, origin.Y + 120, 1, 1).At(0, 0) == Rgb{0xFF, 0xFF, 0xFF};
+  })) << "the text field does not show";
+  x_->Click(origin.X + 200, origin.Y + 120);
+  // The player types once the caret shows in the field.
+  ASSERT_TRUE(WaitForRequests("/focus", 1)) << "the text field does not take the focus";
+
+  x_->Type("ab");
+  x_->PressKeys({"Left"});
+  x_->Type("c");
+  for (const char* key : {"BackSpace", "Return", "Escape", "Right"}) {
+    x_->PressKeys({key});
+  }
+  x_->PressKeys({"Control_L", "a"});
+  x_->PressKeys({"Control_L", "c"});
+  x_->PressKeys({"End"});
+  x_->PressKeys({"Control_L", "v"});
+
+  const std::vector<std::string> expected = {
+      "a",       "b", "ArrowLeft", "c", "Backspace", "Enter",   "Escape", "ArrowRight",
+      "Control", "a", "Control",   "c", "End",       "Control", "v"};
+  const auto keys = [&] {
+    std::map<int, std::string> by_order;
+    for (const Request& request : server_->Requests()) {
+      if (request.Path() == "/key") {
+        by_order[std::stoi(QueryValue(request, "n"))] = QueryValue(request, "k");
+      }
+    }
+    std::vector<std::string> seen;
+    for (const auto& [order, key] : by_order) {
+      seen.push_back(key);
+    }
+    return seen;
+  };
+  EXPECT_TRUE(WaitFor([&] { return keys().size() >= expected.size(); }))
+      << "only " << keys().size() << " keys reached the page";
+  EXPECT_EQ(keys(), expected);
+  std::string value;
+  EXPECT_TRUE(WaitFor([&] {
+    int last = -1;
+    for (const Request& request : server_->Requests()) {
+      if (request.Path() == "/value" && std::stoi(QueryValue(request, "n")) > last) {
+        last = std::stoi(QueryValue(request, "n"));
+        value = QueryValue(request, "v");
+      }
+    }
+    return value == "abab";
+  })) << "the field holds \""
+      << value << "\", not \"abab\"";
+}
+
+// F5 fetches the game page again, plainly by GET, although the page was reached by a POST.
+TEST_F(GameCommands, F5OnAPostedPageFetchesItAgainByGet) {
+  const WindowState game = RunGame(GamePage("Tavrel"));
+  ASSERT_FALSE(HasFailure());
+  const auto first =
+      server_->WaitForRequest([](const Request& r) { return r.Path() == kGamePath; });
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->Method, "POST");
+  const ScreenPoint centre = GamePageCentre(game);
+  ASSERT_TRUE(WaitFor([&] {
+    return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
+  })) << "the game page does not show";
+  x_->Click(centre.X, centre.Y);
+  x_->PressKeys({"F5"});
+  ASSERT_TRUE(WaitForRequests(kGamePath, 2)) << "F5 did not fetch the game page again";
+  std::vector<Request> pages;
+  for (const Request& request : server_->Requests()) {
+    if (request.Path() == kGamePath) {
+      pages.push_back(request);
+    }
+  }
+  EXPECT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages.back().Method, "GET");
+  EXPECT_EQ(pages.back().Body, "");
+  EXPECT_EQ(pages.back().Target, kGamePath);
+}
+
+// The window menu's "清理缓存" empties the browser's cache at once: the page's script, which the
+// server allows to be kept for an hour, is fetched from the server again on the next load, and
+// the login's cookie is still sent with it.
+TEST_F(GameCommands, CleaningTheCacheFetchesAgainAndKeepsTheCookie) {
+  const std::string script = "/game/121/cached.js";
+  server_->Route(script, {.Body = "fetch('/ran?'+Date.now(),{cache:'no-store'});",
+                          .ContentType = "application/javascript",
+                          .Headers = {{"Cache-Control", "max-age=3600"}}});
+  const WindowState game =
+      RunGame(GamePage("Tavrel", kGamePageColour) + "<script src=\"" + script + "\"></script>");
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(WaitForRequests("/ran", 1)) << "the page's script did not run";
+  const ScreenPoint centre = GamePageCentre(game);
+  const auto refresh = [&] {
+    x_->Click(centre.X, centre.Y);
+    x_->PressKeys({"F5"});
+  };
+
+  // Kept: a refresh runs the script from the cache.
+  refresh();
+  ASSERT_TRUE(WaitForRequests("/ran", 2)) << "F5 did not load the page again";
+  ASSERT_EQ(RequestsFor(script), 1) << "the engine does not keep the script: nothing to clean";
+
+  // The menu button, then the third entry.
+  x_->Click(game.Left + game.Width - 2 - 5 - 124 + 15, game.Top + 2 + 15);
+  ASSERT_TRUE(WaitFor([&] {
+    for (const WindowState& w : x_->WindowsOf(program_->Pid())) {
+      if (w.OverrideRedirect && w.Viewable) {
+        return true;
+      }
+    }
+    return false;
+  })) << "the window menu does not open";
+  for (int i = 0; i < 3; ++i) {
+    x_->PressKeys({"Down"});
+  }
+  x_->PressKeys({"Return"});
+  ASSERT_TRUE(WaitFor([&] {
+    for (const WindowState& w : x_->WindowsOf(program_->Pid())) {
+      if (w.OverrideRedirect && w.Viewable) {
+        return false;
+      }
+    }
+    return true;
+  })) << "the window menu does not close";
+
+  refresh();
+  ASSERT_TRUE(WaitForRequests("/ran", 3)) << "F5 did not load the page after the cleaning";
+  EXPECT_EQ(RequestsFor(script), 2) << "the script came from the cache after the cleaning";
+  const auto again = server_->Requests();
+  const auto fetched = std::find_if(again.rbegin(), again.rend(),
+                                    [&](const Request& r) { return r.Path() == script; });
+  ASSERT_NE(fetched, again.rend());
+  EXPECT_NE(fetched->Header("Cookie").value_or("").find(kLoginCookie), std::string::npos)
+      << "the login's cookie was removed with the cache";
+  EXPECT_EQ(program_->Status(), "running");
+}
+
+}  // namespace
+}  // namespace tavrel::e2e
