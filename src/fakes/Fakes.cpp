@@ -32,6 +32,7 @@ class FakeControlPeer : public ControlPeer {
   void Refresh() override { log_.Add(name_ + " Refresh"); }
   void Invalidate() override { log_.Add(name_ + " Invalidate"); }
   void SetFocus() override { log_.Add(name_ + " SetFocus"); }
+  void SyncEnabled() override { log_.Add(name_ + (control_.Enabled() ? " Enable" : " Disable")); }
   [[nodiscard]] WindowHandle Handle() const override { return handle_; }
 
  protected:
@@ -106,6 +107,12 @@ std::unique_ptr<ControlPeer> FakeToolkit::CreateEditPeer(TEdit& edit) {
 }
 std::unique_ptr<ControlPeer> FakeToolkit::CreateButtonPeer(TButton& button) {
   return std::make_unique<FakeControlPeer>(Log, button, next_handle_++);
+}
+std::unique_ptr<ControlPeer> FakeToolkit::CreateCheckBoxPeer(TCheckBox& check_box) {
+  return std::make_unique<FakeControlPeer>(Log, check_box, next_handle_++);
+}
+std::unique_ptr<ControlPeer> FakeToolkit::CreateListBoxPeer(TListBox& list_box) {
+  return std::make_unique<FakeControlPeer>(Log, list_box, next_handle_++);
 }
 std::unique_ptr<GraphicPeer> FakeToolkit::CreateGraphicPeer(TGraphicControl& control) {
   auto peer = std::make_unique<FakeGraphicPeer>(Log, QualifiedName(control));

@@ -51,6 +51,8 @@ class FakeToolkit : public Toolkit {
   std::unique_ptr<ControlPeer> CreateLabelPeer(TLabel& label) override;
   std::unique_ptr<ControlPeer> CreateEditPeer(TEdit& edit) override;
   std::unique_ptr<ControlPeer> CreateButtonPeer(TButton& button) override;
+  std::unique_ptr<ControlPeer> CreateCheckBoxPeer(TCheckBox& check_box) override;
+  std::unique_ptr<ControlPeer> CreateListBoxPeer(TListBox& list_box) override;
   std::unique_ptr<GraphicPeer> CreateGraphicPeer(TGraphicControl& control) override;
   std::unique_ptr<BrowserPeer> CreateBrowserPeer(TWebBrowser& browser) override;
   std::unique_ptr<MenuPeer> CreateMenuPeer(TPopupMenu& menu) override;
@@ -67,6 +69,7 @@ class FakeToolkit : public Toolkit {
             std::to_string(flags));
     return MessageBoxAnswer;
   }
+  void SetWaitCursor(bool on) override { Log.Add(on ? "App WaitCursor on" : "App WaitCursor off"); }
   void ExitProcess(int code) override {
     Log.Add("App ExitProcess " + std::to_string(code));
     ExitCode = code;

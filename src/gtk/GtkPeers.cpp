@@ -166,7 +166,11 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
   explicit GtkFormPeer(TForm& form) : form_(form), presses_(form) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(window_);
-    gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_decorated(GTK_WINDOW(window_), form.DialogFrame);
+    if (form.DialogFrame) {
+      gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+      gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
+    }
     gtk_window_set_role(GTK_WINDOW(window_), form.Name().c_str());
     gtk_window_set_title(GTK_WINDOW(window_), form.Caption().c_str());
     if (GdkPixbuf* icon = LoadPicture(artwork::kAppIcon.Resource)) {
@@ -519,8 +523,13 @@ class GtkLabelPeer final : public ControlPeer {
     GtkWidget* widget = widget_.Widget();
     gtk_label_set_xalign(GTK_LABEL(widget), 0.0F);
     gtk_label_set_yalign(GTK_LABEL(widget), 0.0F);
-    gtk_label_set_single_line_mode(GTK_LABEL(widget), TRUE);
-    CanvasSetGrowToNaturalWidth(widget, true);
+    if (label.WordWrap) {
+      gtk_label_set_line_wrap(GTK_LABEL(widget), TRUE);
+      gtk_label_set_line_wrap_mode(GTK_LABEL(widget), PANGO_WRAP_WORD_CHAR);
+    } else {
+      gtk_label_set_single_line_mode(GTK_LABEL(widget), TRUE);
+      CanvasSetGrowToNaturalWidth(widget, true);
+    }
     SyncLook();
   }
 
@@ -553,7 +562,7 @@ class GtkEditPeer final : public ControlPeer {
   explicit GtkEditPeer(TEdit& edit) : edit_(edit), entry_(edit, gtk_entry_new(), this) {
     GtkWidget* entry = entry_.Widget();
     SetWidgetCss(entry, "entry { " + std::string(kCompactCss) + " padding-left: 2px; " +
-                            "padding-right: 2px; " + FontCss(11) + " }");
+                            "padding-right: 2px; " + FontCss(edit.FontHeight) + " }");
     SyncText();
     Connect(entry, "changed", OnChanged, this);
     Connect(entry, "focus-in-event", OnFocusIn, this);
@@ -594,7 +603,8 @@ class GtkButtonPeer final : public ControlPeer {
       : button_(button),
         widget_(button, gtk_button_new_with_label(button.Caption().c_str()), this) {
     SetWidgetCss(widget_.Widget(), "button { " + std::string(kCompactCss) + " padding-left: 2px; " +
-                                       "padding-right: 2px; " + FontCss(11) + " }");
+                                       "padding-right: 2px; " + FontCss(button.FontHeight) + " }");
+    gtk_widget_set_sensitive(widget_.Widget(), button.Enabled());
     Connect(widget_.Widget(), "clicked", OnClicked, this);
     Connect(widget_.Widget(), "focus-in-event", OnFocusIn, this);
   }
@@ -604,6 +614,7 @@ class GtkButtonPeer final : public ControlPeer {
   void SyncText() override {
     gtk_button_set_label(GTK_BUTTON(widget_.Widget()), button_.Caption().c_str());
   }
+  void SyncEnabled() override { gtk_widget_set_sensitive(widget_.Widget(), button_.Enabled()); }
   void SetFocus() override { gtk_widget_grab_focus(widget_.Widget()); }
   [[nodiscard]] WindowHandle Handle() const override { return ToHandle(widget_.Widget()); }
 

@@ -355,6 +355,12 @@ std::unique_ptr<ControlPeer> GtkToolkit::CreateEditPeer(TEdit& edit) {
 std::unique_ptr<ControlPeer> GtkToolkit::CreateButtonPeer(TButton& button) {
   return MakeButtonPeer(button);
 }
+std::unique_ptr<ControlPeer> GtkToolkit::CreateCheckBoxPeer(TCheckBox& check_box) {
+  return MakeCheckBoxPeer(check_box);
+}
+std::unique_ptr<ControlPeer> GtkToolkit::CreateListBoxPeer(TListBox& list_box) {
+  return MakeListBoxPeer(list_box);
+}
 std::unique_ptr<GraphicPeer> GtkToolkit::CreateGraphicPeer(TGraphicControl& control) {
   return MakeGraphicPeer(control);
 }
@@ -386,6 +392,21 @@ void GtkToolkit::QuitMessageLoop() {
 
 void GtkToolkit::ShowException(const std::string& message) {
   ShowErrorDialog(message);
+}
+
+void GtkToolkit::SetWaitCursor(bool on) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkCursor* cursor = on ? gdk_cursor_new_from_name(display, "wait") : nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* l = windows; l; l = l->next) {
+    if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(l->data)))
+      gdk_window_set_cursor(window, cursor);
+  }
+  g_list_free(windows);
+  if (cursor)
+    g_object_unref(cursor);
+  // The work that follows blocks this thread: the cursor must reach the screen first.
+  gdk_display_flush(display);
 }
 
 int GtkToolkit::MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,

@@ -59,6 +59,8 @@ class TApplication {
                  WindowHandle owner = 0) {
     return toolkit_.MessageBox(owner, text, caption, flags);
   }
+  // The hourglass cursor over the program's windows, and back.
+  void SetWaitCursor(bool on) { toolkit_.SetWaitCursor(on); }
   // Ends the process at once.
   void Exit(int code) { toolkit_.ExitProcess(code); }
 
