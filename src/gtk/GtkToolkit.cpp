@@ -281,6 +281,13 @@ std::optional<TMsg> TranslateEvent(const GdkEvent* event) {
       msg.message = WM_RBUTTONDBLCLK;
       msg.lParam = PointParam(event->button.x_root, event->button.y_root);
       break;
+    case GDK_3BUTTON_PRESS:
+      // A third quick press is a press again; the toolkit would hand it on as one of its own.
+      if (event->button.button != GDK_BUTTON_SECONDARY)
+        return std::nullopt;
+      msg.message = WM_RBUTTONDOWN;
+      msg.lParam = PointParam(event->button.x_root, event->button.y_root);
+      break;
     default:
       return std::nullopt;
   }

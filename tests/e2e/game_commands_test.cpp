@@ -69,22 +69,29 @@ class GameCommands : public E2eTest {
   }
 };
 
+// A game page with a text field that tells the game's server, in order, each key that reaches
+// it, its text, when it takes the focus, and each press and context menu of the page.
+std::string ReportingGamePage() {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Keys</title></head>"
+         "<body style=\"margin:0;background:#2050c0\">"
+         "<input id=\"f\" style=\"position:fixed;left:100px;top:100px;width:300px;height:40px\">"
+         "<script>var f=document.getElementById('f'),n=0;"
+         "function tell(p,k,v){fetch(p+'?n='+(n++)+'&'+k+'='+encodeURIComponent(v),"
+         "{cache:'no-store'});}"
+         "f.addEventListener('keydown',function(e){tell('/key','k',e.key);});"
+         "f.addEventListener('input',function(){tell('/value','v',f.value);});"
+         "f.addEventListener('focus',function(){tell('/focus','f','1');});"
+         "document.addEventListener('mousedown',function(e){tell('/mouse','b',e.button);});"
+         "document.addEventListener('contextmenu',function(e){tell('/menu','b',e.button);});"
+         "document.addEventListener('readystatechange',function(){"
+         "if(document.readyState=='complete')tell('/ready','r','1');});</script>"
+         "</body></html>";
+}
+
 // Every key typed into a text field of the game page reaches it exactly once, editing keys and
-// the clipboard's included.
+// the clipboard's included; Ctrl+N never does.
 TEST_F(GameCommands, KeysTypedIntoTheGamePageArriveOnceEach) {
-  const WindowState game = RunGame(
-      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Keys</title></head>"
-      "<body style=\"margin:0;background:#2050c0\">"
-      "<input id=\"f\" style=\"position:fixed;left:100px;top:100px;width:300px;height:40px\">"
-      "<script>var f=document.getElementById('f'),n=0;"
-      "function tell(p,k,v){fetch(p+'?n='+(n++)+'&'+k+'='+encodeURIComponent(v),"
-      "{cache:'no-store'});}"
-      "f.addEventListener('keydown',function(e){tell('/key','k',e.key);});"
-      "f.addEventListener('input',function(){tell('/value','v',f.value);});"
-      "f.addEventListener('focus',function(){tell('/focus','f','1');});"
-      "document.addEventListener('readystatechange',function(){"
-      "if(document.readyState=='complete')tell('/ready','r','1');});</script>"
-      "</body></html>");
+  const WindowState game = RunGame(ReportingGamePage());
   ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(WaitForRequests("/ready", 1)) << "the game page did not load";
   const ScreenPoint origin = PageOrigin(game);
@@ -106,10 +113,11 @@ TEST_F(GameCommands, KeysTypedIntoTheGamePageArriveOnceEach) {
   x_->PressKeys({"Control_L", "c"});
   x_->PressKeys({"End"});
   x_->PressKeys({"Control_L", "v"});
+  x_->PressKeys({"Control_L", "n"});
 
   const std::vector<std::string> expected = {
       "a",       "b", "ArrowLeft", "c", "Backspace", "Enter",   "Escape", "ArrowRight",
-      "Control", "a", "Control",   "c", "End",       "Control", "v"};
+      "Control", "a", "Control",   "c", "End",       "Control", "v",      "Control"};
   const auto keys = [&] {
     std::map<int, std::string> by_order;
     for (const Request& request : server_->Requests()) {
@@ -138,6 +146,39 @@ TEST_F(GameCommands, KeysTypedIntoTheGamePageArriveOnceEach) {
     return value == "abab";
   })) << "the field holds \""
       << value << "\", not \"abab\"";
+  for (const WindowState& w : x_->WindowsOf(program_->Pid())) {
+    EXPECT_TRUE(!w.Viewable || w.Id == game.Id) << "another window shows: " << w;
+  }
+}
+
+// Right presses and double presses in the game page reach neither the page nor its context
+// menu; a left press does.
+TEST_F(GameCommands, RightClicksInTheGamePageAreConsumed) {
+  const WindowState game = RunGame(ReportingGamePage());
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(WaitForRequests("/ready", 1)) << "the game page did not load";
+  const ScreenPoint centre = GamePageCentre(game);
+  ASSERT_TRUE(WaitFor([&] {
+    return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
+  })) << "the game page does not show";
+  // One, two and three quick presses: a press, a double press, a triple one.
+  for (int i = 0; i < 3; ++i) {
+    x_->Click(centre.X, centre.Y, 3);
+  }
+  // The left press comes after the right ones, so once it has arrived they would have too.
+  x_->Click(centre.X, centre.Y, 1);
+  ASSERT_TRUE(WaitForRequests("/mouse", 1)) << "the page did not see the left press";
+  std::vector<std::string> presses;
+  for (const Request& request : server_->Requests()) {
+    if (request.Path() == "/mouse") {
+      presses.push_back(QueryValue(request, "b"));
+    }
+  }
+  EXPECT_EQ(presses, std::vector<std::string>{"0"});
+  EXPECT_EQ(RequestsFor("/menu"), 0) << "the page's context menu event came";
+  for (const WindowState& w : x_->WindowsOf(program_->Pid())) {
+    EXPECT_FALSE(w.OverrideRedirect && w.Viewable) << "a menu is open: " << w;
+  }
 }
 
 // F5 fetches the game page again, plainly by GET, although the page was reached by a POST.

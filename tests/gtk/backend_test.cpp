@@ -571,6 +571,12 @@ TEST(MessageFilter, RightPressesAndDoubleClicksCarryTheScreenPoint) {
   msg = TranslateEvent(press);
   ASSERT_TRUE(msg.has_value());
   EXPECT_EQ(msg->message, WM_RBUTTONDBLCLK);
+  // The toolkit's triple press is a third press, which the page would otherwise take.
+  press->type = GDK_3BUTTON_PRESS;
+  msg = TranslateEvent(press);
+  ASSERT_TRUE(msg.has_value());
+  EXPECT_EQ(msg->message, WM_RBUTTONDOWN);
+  EXPECT_EQ(msg->lParam, (200 << 16) | 300);
   press->button.button = GDK_BUTTON_MIDDLE;
   EXPECT_FALSE(TranslateEvent(press).has_value());
   gdk_event_free(press);
