@@ -216,6 +216,9 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     gtk_window_move(GTK_WINDOW(window_), bounds.Left, bounds.Top);
     if (bounds.Width > 0 && bounds.Height > 0) {
       gtk_window_resize(GTK_WINDOW(window_), bounds.Width, bounds.Height);
+      // A window the user cannot size takes its content's size, not the one asked for.
+      if (form_.DialogFrame)
+        gtk_widget_set_size_request(canvas_, bounds.Width, bounds.Height);
     }
     // Until the window reports these bounds, what it reports is the answer to older requests.
     requested_ = bounds;
