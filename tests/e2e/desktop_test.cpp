@@ -1,11 +1,13 @@
 // The program on a player's real desktop, beyond a bare X server: the tray it finds there (a
 // StatusNotifierWatcher on the session bus, an XEmbed tray, or none), close requests from the
 // desktop, and a Wayland session.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "harness/E2eTest.h"
 #include "harness/GamePages.h"
@@ -23,18 +25,18 @@ std::string Describe(const std::optional<WindowState>& window) {
 // A test whose login page launches the game at once; RunGame waits until the game page shows.
 class GameOnTheDesktop : public E2eTest {
  protected:
-  void RouteGame() {
+  void RouteGame(int channel) {
     server_->Route(kGamePath, {GamePage("Tavrel")});
     server_->Route(
-        "/login/121",
+        "/login/" + std::to_string(channel),
         {LaunchingLoginPage({.How = LaunchBy::PostForm,
                              .Addresses = {"client://loadgame|" + Address(kGamePath)}})});
   }
 
   // The game window once its page shows.
-  WindowState RunGame() {
-    RouteGame();
-    Start(121);
+  WindowState RunGame(int channel = 121) {
+    RouteGame(channel);
+    Start(channel);
     const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
     EXPECT_TRUE(game.Held) << "the game window is not shown: " << Describe(game.Last);
     if (!game.Held) {
@@ -67,11 +69,23 @@ class GameOnTheDesktop : public E2eTest {
 // --- Tray
 // -----------------------------------------------------------------------------------------
 
-using StatusNotifierTray = GameOnTheDesktop;
+struct TrayCase {
+  std::string Name;
+  int Channel;
+  std::vector<std::string> MenuLabels;
+};
+
+void PrintTo(const TrayCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
+class StatusNotifierTray : public GameOnTheDesktop,
+                           public ::testing::WithParamInterface<TrayCase> {};
 
 // KDE Plasma, GNOME with the AppIndicator extension and most panels: the icon is an item on the
 // session bus with the program's picture, title and menu; a click brings the window back.
-TEST_F(StatusNotifierTray, F9HidesToAnItemThatBringsTheWindowBackAndEndsTheGame) {
+// Minimising the window puts nothing in the tray.
+TEST_P(StatusNotifierTray, F9HidesToAnItemThatBringsTheWindowBackAndEndsTheGame) {
   const std::string address = StartSessionBus();
   ASSERT_FALSE(HasFailure());
   std::unique_ptr<StatusNotifierWatcher> watcher;
@@ -80,9 +94,16 @@ TEST_F(StatusNotifierTray, F9HidesToAnItemThatBringsTheWindowBackAndEndsTheGame)
   } catch (const std::exception& error) {
     FAIL() << error.what();
   }
-  const WindowState game = RunGame();
+  IconifyRequests iconify{*x_};
+  const WindowState game = RunGame(GetParam().Channel);
   ASSERT_FALSE(HasFailure());
-  EXPECT_TRUE(watcher->Registrations().empty()) << "the tray icon shows while the window does";
+  // The title bar's minimise button.
+  x_->Click(game.Left + game.Width - 2 - 5 - 124 + 31 + 15, game.Top + 2 + 15);
+  ASSERT_TRUE(WaitFor([&] {
+    const auto asked = iconify.Windows();
+    return std::find(asked.begin(), asked.end(), game.Id) != asked.end();
+  })) << "the minimise button did not ask for the window to be minimised";
+  EXPECT_TRUE(watcher->Registrations().empty()) << "minimising put an icon in the tray";
 
   PressF9In(game);
   ASSERT_TRUE(WaitFor([&] { return !GameShown() && watcher->LiveItems().size() == 1; }))
@@ -92,7 +113,7 @@ TEST_F(StatusNotifierTray, F9HidesToAnItemThatBringsTheWindowBackAndEndsTheGame)
   EXPECT_EQ(watcher->StringProperty(item, "Title"), "Tavrel");
   EXPECT_EQ(watcher->StringProperty(item, "Status"), "Active");
   EXPECT_EQ(watcher->IconPixmapSizes(item), (std::vector<std::pair<int, int>>{{16, 16}}));
-  EXPECT_EQ(watcher->MenuLabels(item), (std::vector<std::string>{"退出", "打开"}));
+  EXPECT_EQ(watcher->MenuLabels(item), GetParam().MenuLabels);
 
   ASSERT_TRUE(watcher->Activate(item)) << "the item does not answer a click";
   EXPECT_TRUE(WaitFor([&] { return GameShown() && watcher->LiveItems().empty(); }))
@@ -103,10 +124,16 @@ TEST_F(StatusNotifierTray, F9HidesToAnItemThatBringsTheWindowBackAndEndsTheGame)
   PressF9In(game);
   ASSERT_TRUE(WaitFor([&] { return !GameShown() && watcher->LiveItems().size() == 1; }))
       << "F9 does not hide the window to the tray a second time";
-  const bool answered = watcher->ClickMenuItem(watcher->LiveItems().front(), "退出");
+  const bool answered =
+      watcher->ClickMenuItem(watcher->LiveItems().front(), GetParam().MenuLabels.front());
   EXPECT_TRUE(EndsWithZero()) << "after the tray menu's exit the program " << program_->Status()
                               << (answered ? "" : " (the menu did not answer)");
 }
+
+INSTANTIATE_TEST_SUITE_P(Channels, StatusNotifierTray,
+                         ::testing::Values(TrayCase{"Simplified", 121, {"退出", "打开"}},
+                                           TrayCase{"Traditional974", 974, {"退出", "打開"}}),
+                         [](const auto& info) { return info.param.Name; });
 
 using XEmbedTray = GameOnTheDesktop;
 

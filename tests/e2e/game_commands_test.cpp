@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,6 +63,21 @@ class GameCommands : public E2eTest {
     const auto requests = server_->Requests();
     return static_cast<int>(std::count_if(requests.begin(), requests.end(),
                                           [&](const Request& r) { return r.Path() == path; }));
+  }
+
+  // Opens the window menu from its title-bar button and waits until it shows.
+  [[nodiscard]] bool OpenWindowMenu(const WindowState& game) {
+    x_->Click(game.Left + game.Width - 2 - 5 - 124 + 15, game.Top + 2 + 15);
+    return WaitFor([&] { return MenuShown(); });
+  }
+
+  [[nodiscard]] bool MenuShown() {
+    for (const WindowState& w : x_->WindowsOf(program_->Pid())) {
+      if (w.OverrideRedirect && w.Viewable) {
+        return true;
+      }
+    }
+    return false;
   }
 
   [[nodiscard]] bool WaitForRequests(const std::string& path, int count) const {
@@ -232,27 +248,12 @@ TEST_F(GameCommands, CleaningTheCacheFetchesAgainAndKeepsTheCookie) {
   ASSERT_EQ(RequestsFor(script), 1) << "the engine does not keep the script: nothing to clean";
 
   // The menu button, then the third entry.
-  x_->Click(game.Left + game.Width - 2 - 5 - 124 + 15, game.Top + 2 + 15);
-  ASSERT_TRUE(WaitFor([&] {
-    for (const WindowState& w : x_->WindowsOf(program_->Pid())) {
-      if (w.OverrideRedirect && w.Viewable) {
-        return true;
-      }
-    }
-    return false;
-  })) << "the window menu does not open";
+  ASSERT_TRUE(OpenWindowMenu(game)) << "the window menu does not open";
   for (int i = 0; i < 3; ++i) {
     x_->PressKeys({"Down"});
   }
   x_->PressKeys({"Return"});
-  ASSERT_TRUE(WaitFor([&] {
-    for (const WindowState& w : x_->WindowsOf(program_->Pid())) {
-      if (w.OverrideRedirect && w.Viewable) {
-        return false;
-      }
-    }
-    return true;
-  })) << "the window menu does not close";
+  ASSERT_TRUE(WaitFor([&] { return !MenuShown(); })) << "the window menu does not close";
 
   refresh();
   ASSERT_TRUE(WaitForRequests("/ran", 3)) << "F5 did not load the page after the cleaning";
@@ -264,6 +265,63 @@ TEST_F(GameCommands, CleaningTheCacheFetchesAgainAndKeepsTheCookie) {
   EXPECT_NE(fetched->Header("Cookie").value_or("").find(kLoginCookie), std::string::npos)
       << "the login's cookie was removed with the cache";
   EXPECT_EQ(program_->Status(), "running");
+}
+
+// The window menu's first entry refreshes the page; its second hides the window, which, with no
+// tray on this desktop, is minimised instead. The open menu is kept as a picture for a person to
+// check its captions and shortcut texts.
+TEST_F(GameCommands, TheWindowMenuRefreshesAndHides) {
+  IconifyRequests iconify{*x_};
+  const WindowState game = RunGame(GamePage("Tavrel"));
+  ASSERT_FALSE(HasFailure());
+  const ScreenPoint centre = GamePageCentre(game);
+  ASSERT_TRUE(WaitFor([&] {
+    return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
+  })) << "the game page does not show";
+
+  ASSERT_TRUE(OpenWindowMenu(game)) << "the window menu does not open";
+  // Kept once the menu has drawn its entries.
+  ASSERT_TRUE(WaitFor([&] {
+    for (const WindowState& w : x_->WindowsOf(program_->Pid())) {
+      // The menu opens below the title bar, left of the minimise button.
+      const int left = game.Left + game.Width - 2 - 5 - 124 + 31 - 150;
+      if (w.OverrideRedirect && w.Viewable && std::abs(w.Left - left) < 16 && w.Height > 20) {
+        const Image menu = x_->Capture(w.Left, w.Top, w.Width, w.Height);
+        if (std::any_of(menu.Pixels.begin(), menu.Pixels.end(),
+                        [&](const Rgb& p) { return p != menu.Pixels.front(); })) {
+          return true;
+        }
+      }
+    }
+    return false;
+  })) << "the window menu draws nothing";
+  ASSERT_TRUE(x_->CaptureScreen().SavePng(OutputDir() / "window-menu.png"));
+  x_->PressKeys({"Down"});
+  x_->PressKeys({"Return"});
+  ASSERT_TRUE(WaitForRequests(kGamePath, 2)) << "the menu's refresh did not fetch the page";
+  EXPECT_EQ(server_->Requests().back().Method, "GET");
+
+  ASSERT_TRUE(WaitFor([&] { return !MenuShown(); }));
+  ASSERT_TRUE(OpenWindowMenu(game)) << "the window menu does not open again";
+  x_->PressKeys({"Down"});
+  x_->PressKeys({"Down"});
+  x_->PressKeys({"Return"});
+  EXPECT_TRUE(WaitFor([&] {
+    const auto asked = iconify.Windows();
+    return std::find(asked.begin(), asked.end(), game.Id) != asked.end();
+  })) << "the menu's hide did not minimise the window";
+  const auto shown = x_->FindWindow(program_->Pid(), "Form2");
+  EXPECT_TRUE(shown && shown->Viewable) << "the window was hidden with no tray to come back from";
+}
+
+// The title bar's exit button ends the program at once with exit code 0.
+TEST_F(GameCommands, TheExitButtonEndsTheProgramWithZero) {
+  const WindowState game = RunGame(GamePage("Tavrel"));
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(WaitForRequests(kGamePath, 1));
+  x_->Click(game.Left + game.Width - 2 - 5 - 124 + 93 + 15, game.Top + 2 + 15);
+  EXPECT_TRUE(WaitFor([&] { return program_->Exited(); }) && program_->ExitCode() == 0)
+      << "after the exit button the program " << program_->Status();
 }
 
 }  // namespace
