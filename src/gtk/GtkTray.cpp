@@ -177,8 +177,16 @@ class GtkTrayPeer final : public TrayPeer {
  private:
   bool WatcherPresent() const {
     if (!bus_ || g_dbus_connection_is_closed(bus_)) {
-      if (bus_)
+      // What was exported went with the old connection.
+      if (bus_) {
         g_object_unref(bus_);
+        item_registration_ = 0;
+        item_name_.clear();
+        if (menu_server_) {
+          g_object_unref(menu_server_);
+          menu_server_ = nullptr;
+        }
+      }
       bus_ = SessionBus();
     }
     return bus_ && NameHasOwner(bus_, kWatcherName);
@@ -352,9 +360,9 @@ class GtkTrayPeer final : public TrayPeer {
 
   TTrayIcon& tray_;
   mutable GDBusConnection* bus_ = nullptr;  // the shared session bus, reconnected after a loss
-  guint item_registration_ = 0;
-  std::string item_name_;
-  DbusmenuServer* menu_server_ = nullptr;
+  mutable guint item_registration_ = 0;
+  mutable std::string item_name_;
+  mutable DbusmenuServer* menu_server_ = nullptr;
   GtkStatusIcon* status_icon_ = nullptr;
   guint click_idle_ = 0;
 };
