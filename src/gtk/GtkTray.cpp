@@ -144,6 +144,8 @@ class GtkTrayPeer final : public TrayPeer {
   ~GtkTrayPeer() override {
     if (click_idle_)
       g_source_remove(click_idle_);
+    if (fallback_idle_)
+      g_source_remove(fallback_idle_);
     StopItem();
     if (menu_server_)
       g_object_unref(menu_server_);
@@ -223,14 +225,59 @@ class GtkTrayPeer final : public TrayPeer {
       return false;
     }
     ExportMenu();
+    RegisterWithWatcher();
+    watcher_watch_ =
+        g_bus_watch_name_on_connection(bus_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       OnWatcherAppeared, OnWatcherVanished, this, nullptr);
+    return true;
+  }
+
+  void RegisterWithWatcher() {
     g_dbus_connection_call(bus_, kWatcherName, kWatcherPath, kWatcherName,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", item_name_.c_str()),
                            nullptr, G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, nullptr,
                            nullptr);
-    return true;
+  }
+
+  // A panel that restarts brings a new watcher, which must hear of the item again.
+  static void OnWatcherAppeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer data) {
+    auto* self = static_cast<GtkTrayPeer*>(data);
+    if (!self->watcher_owner_.empty() && self->watcher_owner_ != owner)
+      self->RegisterWithWatcher();
+    self->watcher_owner_ = owner;
+  }
+
+  // With the panel gone, the hidden window would have no way back: the icon moves to an XEmbed
+  // tray if there is one, or the window comes back as a click on the icon brings it.
+  static void OnWatcherVanished(GDBusConnection*, const gchar*, gpointer data) {
+    auto* self = static_cast<GtkTrayPeer*>(data);
+    if (self->fallback_idle_)
+      return;
+    self->fallback_idle_ = g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<GtkTrayPeer*>(data);
+          self->fallback_idle_ = 0;
+          Guarded([&] {
+            if (!self->tray_.Visible() || !self->item_registration_)
+              return;
+            self->StopItem();
+            if (XEmbedTrayPresent()) {
+              gtk_status_icon_set_visible(self->StatusIcon(), TRUE);
+            } else {
+              self->tray_.Click();
+            }
+          });
+          return G_SOURCE_REMOVE;
+        },
+        self);
   }
 
   void StopItem() {
+    if (watcher_watch_) {
+      g_bus_unwatch_name(watcher_watch_);
+      watcher_watch_ = 0;
+    }
+    watcher_owner_.clear();
     if (!bus_)
       return;
     if (!item_name_.empty()) {
@@ -365,6 +412,9 @@ class GtkTrayPeer final : public TrayPeer {
   mutable DbusmenuServer* menu_server_ = nullptr;
   GtkStatusIcon* status_icon_ = nullptr;
   guint click_idle_ = 0;
+  guint watcher_watch_ = 0;
+  std::string watcher_owner_;  // the watcher told of the item, once seen
+  guint fallback_idle_ = 0;
 };
 
 TAVREL_IGNORE_DEPRECATIONS_END

@@ -135,6 +135,30 @@ INSTANTIATE_TEST_SUITE_P(Channels, StatusNotifierTray,
                                            TrayCase{"Traditional974", 974, {"退出", "打開"}}),
                          [](const auto& info) { return info.param.Name; });
 
+using StatusNotifierTrayGone = GameOnTheDesktop;
+
+// A panel that goes away while the window is in its tray must not strand the player: the window
+// comes back.
+TEST_F(StatusNotifierTrayGone, TheWindowComesBackWhenTheWatcherGoes) {
+  const std::string address = StartSessionBus();
+  ASSERT_FALSE(HasFailure());
+  std::unique_ptr<StatusNotifierWatcher> watcher;
+  try {
+    watcher = std::make_unique<StatusNotifierWatcher>(address);
+  } catch (const std::exception& error) {
+    FAIL() << error.what();
+  }
+  const WindowState game = RunGame();
+  ASSERT_FALSE(HasFailure());
+  PressF9In(game);
+  ASSERT_TRUE(WaitFor([&] { return !GameShown() && watcher->LiveItems().size() == 1; }))
+      << "F9 does not hide the window to the tray";
+  watcher.reset();
+  EXPECT_TRUE(WaitFor([&] { return GameShown(); }))
+      << "the game window stays hidden with no tray to come back from";
+  EXPECT_EQ(program_->Status(), "running");
+}
+
 using XEmbedTray = GameOnTheDesktop;
 
 // Desktops with an XEmbed tray only: the icon is embedded in it; a click on it brings the window
