@@ -319,6 +319,7 @@ class GtkTrayPeer final : public TrayPeer {
     gtk_status_icon_set_title(status_icon_, g_get_application_name());
     g_signal_connect(status_icon_, "activate", G_CALLBACK(OnStatusIconActivate), this);
     g_signal_connect(status_icon_, "popup-menu", G_CALLBACK(OnStatusIconMenu), this);
+    g_signal_connect(status_icon_, "notify::embedded", G_CALLBACK(OnEmbeddedChanged), this);
     return status_icon_;
   }
 
@@ -389,6 +390,33 @@ class GtkTrayPeer final : public TrayPeer {
     return nullptr;
   }
 
+  // An XEmbed tray that goes away takes the icon with it: the item goes to a watcher if one is
+  // there now, or the window comes back.
+  static void OnEmbeddedChanged(GtkStatusIcon* icon, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkTrayPeer*>(data);
+    if (gtk_status_icon_is_embedded(icon)) {
+      self->was_embedded_ = true;
+      return;
+    }
+    if (!self->was_embedded_ || self->fallback_idle_)
+      return;
+    self->was_embedded_ = false;
+    self->fallback_idle_ = g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<GtkTrayPeer*>(data);
+          self->fallback_idle_ = 0;
+          Guarded([&] {
+            if (!self->tray_.Visible() || gtk_status_icon_is_embedded(self->status_icon_))
+              return;
+            gtk_status_icon_set_visible(self->status_icon_, FALSE);
+            if (!(self->WatcherPresent() && self->StartItem()))
+              self->tray_.Click();
+          });
+          return G_SOURCE_REMOVE;
+        },
+        self);
+  }
+
   static void OnStatusIconActivate(GtkStatusIcon*, gpointer data) {
     auto* self = static_cast<GtkTrayPeer*>(data);
     Guarded([&] { self->tray_.Click(); });
@@ -415,6 +443,7 @@ class GtkTrayPeer final : public TrayPeer {
   guint watcher_watch_ = 0;
   std::string watcher_owner_;  // the watcher told of the item, once seen
   guint fallback_idle_ = 0;
+  bool was_embedded_ = false;
 };
 
 TAVREL_IGNORE_DEPRECATIONS_END

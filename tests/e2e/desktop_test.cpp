@@ -213,6 +213,34 @@ TEST_F(XEmbedTray, F9HidesToAnEmbeddedIconThatBringsTheWindowBackAndEndsTheGame)
   EXPECT_TRUE(EndsWithZero()) << "after the tray menu's exit the program " << program_->Status();
 }
 
+// An XEmbed tray that goes away while the window is in it must not strand the player: the window
+// comes back.
+TEST_F(XEmbedTray, TheWindowComesBackWhenTheTrayGoes) {
+  Program& tray = StartXEmbedTray();
+  ASSERT_FALSE(HasFailure());
+  const pid_t tray_pid = tray.Pid();
+  const WindowState game = RunGame();
+  ASSERT_FALSE(HasFailure());
+  PressF9In(game);
+  ASSERT_TRUE(WaitFor([&] {
+    if (GameShown()) {
+      return false;
+    }
+    for (const WindowState& panel : x_->WindowsOf(tray_pid)) {
+      for (const WindowState& icon : x_->WindowsOfInside(program_->Pid(), panel.Id)) {
+        if (icon.Viewable) {
+          return true;
+        }
+      }
+    }
+    return false;
+  })) << "F9 does not hide the window to the tray";
+  tray.Kill();
+  EXPECT_TRUE(WaitFor([&] { return GameShown(); }))
+      << "the game window stays hidden with no tray to come back from";
+  EXPECT_EQ(program_->Status(), "running");
+}
+
 using NoTray = GameOnTheDesktop;
 
 // GNOME without extensions, and other desktops without a notification area: hiding would leave
