@@ -422,14 +422,26 @@ class GtkTrayPeer final : public TrayPeer {
     Guarded([&] { self->tray_.Click(); });
   }
 
-  static void OnStatusIconMenu(GtkStatusIcon*, guint, guint, gpointer data) {
+  // The menu opens beside the icon, never under the pointer, so the release of the press that
+  // opened it cannot choose an entry.
+  static void OnStatusIconMenu(GtkStatusIcon* icon, guint, guint, gpointer data) {
     auto* self = static_cast<GtkTrayPeer*>(data);
     Guarded([&] {
-      gint x = 0;
-      gint y = 0;
-      GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
-      gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
-      self->PopupMenuAt(x, y);
+      GtkWidget* menu = self->tray_.PopupMenu ? MenuWidget(*self->tray_.PopupMenu) : nullptr;
+      GdkRectangle area{};
+      if (!menu || !gtk_status_icon_get_geometry(icon, nullptr, &area, nullptr)) {
+        gint x = 0;
+        gint y = 0;
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+        gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+        self->PopupMenuAt(x, y);
+        return;
+      }
+      GdkEvent* trigger = gtk_get_current_event();
+      gtk_menu_popup_at_rect(GTK_MENU(menu), gdk_get_default_root_window(), &area,
+                             GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+      if (trigger)
+        gdk_event_free(trigger);
     });
   }
 
