@@ -163,13 +163,20 @@ bool GtkServices::SaveShortcut(const TShortcut& shortcut, const std::string& pat
 
 namespace {
 constexpr guint kCacheRemovalLimitSeconds = 30;
+// The engine stores a response in its disk cache a moment after the load; what was still on
+// its way when the cache was cleaned is cleaned again once it has landed.
+constexpr guint kLateStoreSeconds = 4;
+guint g_late_store_cleaning = 0;
+
+WebKitWebsiteDataManager* DataManager() {
+  return webkit_web_context_get_website_data_manager(SharedWebContext());
+}
+
+constexpr auto kAllButCookies =
+    static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_ALL & ~WEBKIT_WEBSITE_DATA_COOKIES);
 }  // namespace
 
 void GtkServices::DeleteBrowserCache() {
-  WebKitWebsiteDataManager* manager =
-      webkit_web_context_get_website_data_manager(SharedWebContext());
-  const auto kinds =
-      static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_ALL & ~WEBKIT_WEBSITE_DATA_COOKIES);
   // The caller's next navigation must not be served from what is being removed: wait here,
   // turning the main loop the engine answers on, until the removal is done (or plainly stuck).
   struct Wait {
@@ -178,7 +185,7 @@ void GtkServices::DeleteBrowserCache() {
   };
   auto* wait = new Wait;
   webkit_website_data_manager_clear(
-      manager, kinds, 0, nullptr,
+      DataManager(), kAllButCookies, 0, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* w = static_cast<Wait*>(data);
         webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
@@ -203,6 +210,17 @@ void GtkServices::DeleteBrowserCache() {
     delete wait;
   }
   // Past the limit the removal still holds wait; it is left to it rather than freed under it.
+  if (g_late_store_cleaning)
+    g_source_remove(g_late_store_cleaning);
+  g_late_store_cleaning = g_timeout_add_seconds(
+      kLateStoreSeconds,
+      [](gpointer) -> gboolean {
+        g_late_store_cleaning = 0;
+        webkit_website_data_manager_clear(DataManager(), kAllButCookies, 0, nullptr, nullptr,
+                                          nullptr);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 }  // namespace tavrel::gtk

@@ -164,6 +164,8 @@ class GtkTrayPeer final : public TrayPeer {
   [[nodiscard]] bool Available() const override { return WatcherPresent() || XEmbedTrayPresent(); }
 
   void SyncVisible() override {
+    // A loss of the tray noticed before this change no longer counts.
+    ++shown_generation_;
     if (!tray_.Visible()) {
       StopItem();
       if (status_icon_)
@@ -253,12 +255,14 @@ class GtkTrayPeer final : public TrayPeer {
     auto* self = static_cast<GtkTrayPeer*>(data);
     if (self->fallback_idle_)
       return;
+    self->fallback_generation_ = self->shown_generation_;
     self->fallback_idle_ = g_idle_add(
         [](gpointer data) -> gboolean {
           auto* self = static_cast<GtkTrayPeer*>(data);
           self->fallback_idle_ = 0;
           Guarded([&] {
-            if (!self->tray_.Visible() || !self->item_registration_)
+            if (!self->tray_.Visible() || !self->item_registration_ ||
+                self->fallback_generation_ != self->shown_generation_)
               return;
             self->StopItem();
             if (XEmbedTrayPresent()) {
@@ -398,15 +402,18 @@ class GtkTrayPeer final : public TrayPeer {
       self->was_embedded_ = true;
       return;
     }
-    if (!self->was_embedded_ || self->fallback_idle_)
+    // Hiding the icon on purpose takes it out of the tray too.
+    if (!self->was_embedded_ || self->fallback_idle_ || !self->tray_.Visible())
       return;
     self->was_embedded_ = false;
+    self->fallback_generation_ = self->shown_generation_;
     self->fallback_idle_ = g_idle_add(
         [](gpointer data) -> gboolean {
           auto* self = static_cast<GtkTrayPeer*>(data);
           self->fallback_idle_ = 0;
           Guarded([&] {
-            if (!self->tray_.Visible() || gtk_status_icon_is_embedded(self->status_icon_))
+            if (!self->tray_.Visible() || self->fallback_generation_ != self->shown_generation_ ||
+                gtk_status_icon_is_embedded(self->status_icon_))
               return;
             gtk_status_icon_set_visible(self->status_icon_, FALSE);
             if (!(self->WatcherPresent() && self->StartItem()))
@@ -456,6 +463,8 @@ class GtkTrayPeer final : public TrayPeer {
   std::string watcher_owner_;  // the watcher told of the item, once seen
   guint fallback_idle_ = 0;
   bool was_embedded_ = false;
+  unsigned shown_generation_ = 0;     // counts the icon's shows and hides
+  unsigned fallback_generation_ = 0;  // the count when a loss of the tray was noticed
 };
 
 TAVREL_IGNORE_DEPRECATIONS_END

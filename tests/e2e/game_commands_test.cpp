@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,15 +69,54 @@ class GameCommands : public E2eTest {
                                           [&](const Request& r) { return r.Path() == path; }));
   }
 
-  // Opens the window menu from its title-bar button and waits until it shows.
-  [[nodiscard]] bool OpenWindowMenu(const WindowState& game) {
+  // Opens the window menu from its title-bar button; answers the menu's window once it has drawn
+  // its entries.
+  [[nodiscard]] std::optional<WindowState> OpenWindowMenu(const WindowState& game) {
     x_->Click(game.Left + game.Width - 2 - 5 - 124 + 15, game.Top + 2 + 15);
-    return WaitFor([&] { return MenuShown(); });
+    // The menu opens below the title bar, left of the minimise button.
+    const int left = game.Left + game.Width - 2 - 5 - 124 + 31 - 150;
+    std::optional<WindowState> found;
+    const bool drawn = WaitFor([&] {
+      for (const WindowState& w : x_->WindowsOf(program_->Pid())) {
+        if (w.OverrideRedirect && w.Viewable && std::abs(w.Left - left) < 16 && w.Height > 20) {
+          const Image menu = x_->Capture(w.Left, w.Top, w.Width, w.Height);
+          if (std::any_of(menu.Pixels.begin(), menu.Pixels.end(),
+                          [&](const Rgb& p) { return p != menu.Pixels.front(); })) {
+            found = w;
+            return true;
+          }
+        }
+      }
+      return false;
+    });
+    return drawn ? found : std::nullopt;
+  }
+
+  // Clicks the entry at index of the open window menu, which shows three entries of one height.
+  void ChooseEntry(const WindowState& menu, int index) {
+    x_->Click(menu.Left + menu.Width / 2, menu.Top + menu.Height * (2 * index + 1) / 6);
   }
 
   [[nodiscard]] bool MenuShown() {
     for (const WindowState& w : x_->WindowsOf(program_->Pid())) {
       if (w.OverrideRedirect && w.Viewable) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether a file of the program's disk cache holds text (such as a cached address).
+  [[nodiscard]] bool StoredInDiskCache(const std::string& text) const {
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(sandbox_->CacheHome(), error)) {
+      if (!entry.is_regular_file(error)) {
+        continue;
+      }
+      std::ifstream file{entry.path(), std::ios::binary};
+      const std::string content{std::istreambuf_iterator<char>{file}, {}};
+      if (content.find(text) != std::string::npos) {
         return true;
       }
     }
@@ -247,12 +290,13 @@ TEST_F(GameCommands, CleaningTheCacheFetchesAgainAndKeepsTheCookie) {
   ASSERT_TRUE(WaitForRequests("/ran", 2)) << "F5 did not load the page again";
   ASSERT_EQ(RequestsFor(script), 1) << "the engine does not keep the script: nothing to clean";
 
+  // What the cleaning must remove is on the disk by now, not only on its way there.
+  ASSERT_TRUE(WaitFor([&] { return StoredInDiskCache(script); }))
+      << "the engine never stores the script in its disk cache";
   // The menu button, then the third entry.
-  ASSERT_TRUE(OpenWindowMenu(game)) << "the window menu does not open";
-  for (int i = 0; i < 3; ++i) {
-    x_->PressKeys({"Down"});
-  }
-  x_->PressKeys({"Return"});
+  const auto menu = OpenWindowMenu(game);
+  ASSERT_TRUE(menu) << "the window menu does not open";
+  ChooseEntry(*menu, 2);
   ASSERT_TRUE(WaitFor([&] { return !MenuShown(); })) << "the window menu does not close";
 
   refresh();
@@ -279,33 +323,21 @@ TEST_F(GameCommands, TheWindowMenuRefreshesAndHides) {
     return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
   })) << "the game page does not show";
 
-  ASSERT_TRUE(OpenWindowMenu(game)) << "the window menu does not open";
-  // Kept once the menu has drawn its entries.
-  ASSERT_TRUE(WaitFor([&] {
-    for (const WindowState& w : x_->WindowsOf(program_->Pid())) {
-      // The menu opens below the title bar, left of the minimise button.
-      const int left = game.Left + game.Width - 2 - 5 - 124 + 31 - 150;
-      if (w.OverrideRedirect && w.Viewable && std::abs(w.Left - left) < 16 && w.Height > 20) {
-        const Image menu = x_->Capture(w.Left, w.Top, w.Width, w.Height);
-        if (std::any_of(menu.Pixels.begin(), menu.Pixels.end(),
-                        [&](const Rgb& p) { return p != menu.Pixels.front(); })) {
-          return true;
-        }
-      }
-    }
-    return false;
-  })) << "the window menu draws nothing";
+  const auto menu = OpenWindowMenu(game);
+  ASSERT_TRUE(menu) << "the window menu does not open";
   ASSERT_TRUE(x_->CaptureScreen().SavePng(OutputDir() / "window-menu.png"));
-  x_->PressKeys({"Down"});
-  x_->PressKeys({"Return"});
+  ChooseEntry(*menu, 0);
   ASSERT_TRUE(WaitForRequests(kGamePath, 2)) << "the menu's refresh did not fetch the page";
-  EXPECT_EQ(server_->Requests().back().Method, "GET");
+  const auto requests = server_->Requests();
+  const auto refreshed = std::find_if(requests.rbegin(), requests.rend(),
+                                      [](const Request& r) { return r.Path() == kGamePath; });
+  ASSERT_NE(refreshed, requests.rend());
+  EXPECT_EQ(refreshed->Method, "GET");
 
   ASSERT_TRUE(WaitFor([&] { return !MenuShown(); }));
-  ASSERT_TRUE(OpenWindowMenu(game)) << "the window menu does not open again";
-  x_->PressKeys({"Down"});
-  x_->PressKeys({"Down"});
-  x_->PressKeys({"Return"});
+  const auto again = OpenWindowMenu(game);
+  ASSERT_TRUE(again) << "the window menu does not open again";
+  ChooseEntry(*again, 1);
   EXPECT_TRUE(WaitFor([&] {
     const auto asked = iconify.Windows();
     return std::find(asked.begin(), asked.end(), game.Id) != asked.end();
