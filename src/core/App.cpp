@@ -1,5 +1,6 @@
 #include "core/App.h"
 
+#include "core/CleanCache.h"
 #include "core/EnterForm.h"
 #include "core/GameForm.h"
 #include "platform/Application.h"
@@ -14,6 +15,7 @@ void RunForms(Toolkit& toolkit, Services& services) {
     application.Initialize();
     application.MainFormOnTaskBar = true;
     application.CreateForm(Form1);
+    application.CreateForm(Form3);
     application.CreateForm(Form2);
     application.Run();
   } catch (const Exception& error) {
@@ -31,6 +33,7 @@ int RunApplication(Toolkit& toolkit, Services& services) {
   // The application has freed its windows.
   Form1 = nullptr;
   Form2 = nullptr;
+  Form3 = nullptr;
   return 0;
 }
 

@@ -143,6 +143,7 @@ void TForm1::BuildFormDescription() {
   };
   WebBrowser1.OnDownloadComplete = [this](TWebBrowser* s) { WebBrowser1DownloadComplete(s); };
   GraphicControl11.SetOnClick([this](TControl* s) { GraphicControl11Click(s); });
+  OnCloseQuery = [this](TForm* s, bool& can_close) { FormCloseQuery(s, can_close); };
   GraphicControl12.SetOnClick([this](TControl* s) { GraphicControl1Click(s); });
   GraphicControl13.SetOnClick([this](TControl* s) { GraphicControl13Click(s); });
   GraphicControl14.SetOnClick([this](TControl* s) { GraphicControl14Click(s); });
@@ -294,6 +295,14 @@ void TForm1::GraphicControl11Click(TControl*) {
   WebBrowser1.Stop();
   Close();
   Application().Destroying();
+}
+
+// A close request from the desktop is the close button. Once the game has been handed off the
+// launcher is hidden for good and the game window alone ends the program.
+void TForm1::FormCloseQuery(TForm*, bool& CanClose) {
+  CanClose = false;
+  if (!GameHandedOff)
+    GraphicControl11Click(&GraphicControl11);
 }
 
 void TForm1::Button1Click(TControl*) {

@@ -71,6 +71,7 @@ class TForm1 : public TForm {
   void WebBrowser1DownloadComplete(TWebBrowser* sender);
 
   void GraphicControl11Click(TControl* sender);
+  void FormCloseQuery(TForm* sender, bool& CanClose);
   void Button1Click(TControl* sender);
   void GraphicControl1Click(TControl* sender);
   void GraphicControl13Click(TControl* sender);

@@ -130,6 +130,7 @@ void TForm2::BuildFormDescription() {
   TrayIcon1.PopupMenu = &PopupMenu2;
 
   OnResize = [this](TForm* s) { FormResize(s); };
+  OnCloseQuery = [this](TForm* s, bool& can_close) { FormCloseQuery(s, can_close); };
   Panel1.OnEnter = [this](TControl* s) { Panel1Enter(s); };
   Panel1.OnMouseDown = [this](TControl* s, TMouseButton b, int x, int y) {
     Panel1MouseDown(s, b, x, y);
@@ -277,6 +278,23 @@ void TForm2::FormResize(TForm*) {
   PlaceBrowser();
 }
 
+// Hiding a running game's window on a close request would leave the player with no window and
+// no tray icon while the game runs on: the request asks whether to end the game instead.
+void TForm2::FormCloseQuery(TForm*, bool& CanClose) {
+  if (!GameStarted)
+    return;
+  CanClose = false;
+  // The desktop may repeat its request while the question is open.
+  if (asking_to_exit_)
+    return;
+  asking_to_exit_ = true;
+  const int answer = Application().MessageBox(Label3.Caption(), Label2.Caption(),
+                                              MB_YESNO | MB_ICONQUESTION, Handle());
+  asking_to_exit_ = false;
+  if (answer == IDYES)
+    ExitGame();
+}
+
 void TForm2::Panel1Enter(TControl*) {
   PlaceBrowser();
 }
@@ -352,11 +370,9 @@ void TForm2::AEMessage(TMsg& Msg, bool& Handled) {
       case VK_F9:
         if (GameStarted) {
           if (Visible()) {
-            Hide();
-            TrayIcon1.SetVisible(true);
+            HideToTray();
           } else {
-            Show();
-            TrayIcon1.SetVisible(false);
+            ShowFromTray();
           }
           Handled = true;
         }
@@ -398,8 +414,23 @@ void TForm2::N1Click(TMenuItem*) {
 }
 
 void TForm2::N2Click(TMenuItem*) {
+  HideToTray();
+}
+
+// Without a notification area to come back from, a hidden window would strand the player: the
+// window is minimised instead and the icon stays hidden.
+void TForm2::HideToTray() {
+  if (!TrayIcon1.Available()) {
+    Minimize();
+    return;
+  }
   TrayIcon1.SetVisible(true);
   Hide();
+}
+
+void TForm2::ShowFromTray() {
+  Show();
+  TrayIcon1.SetVisible(false);
 }
 
 void TForm2::N3Click(TMenuItem*) {
@@ -416,13 +447,11 @@ void TForm2::N6Click(TMenuItem*) {
 }
 
 void TForm2::N7Click(TMenuItem*) {
-  Show();
-  TrayIcon1.SetVisible(false);
+  ShowFromTray();
 }
 
 void TForm2::TrayIcon1Click(TTrayIcon*) {
-  Show();
-  TrayIcon1.SetVisible(false);
+  ShowFromTray();
 }
 
 void TForm2::DeleteIECache() {

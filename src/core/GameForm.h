@@ -74,6 +74,7 @@ class TForm2 : public TForm {
 
   void FormCreate(TForm* sender);
   void FormResize(TForm* sender);
+  void FormCloseQuery(TForm* sender, bool& CanClose);
   void Panel1Enter(TControl* sender);
   void Panel1MouseDown(TControl* sender, TMouseButton button, int x, int y);
   void Image3MouseDown(TControl* sender, TMouseButton button, int x, int y);
@@ -110,6 +111,9 @@ class TForm2 : public TForm {
   void LoadGame(const std::string& address, const NavigationRequestPtr& request);
   void ApplyOptions(const std::string& address);
   void SetChannel974Captions();
+  void HideToTray();
+  void ShowFromTray();
+  bool asking_to_exit_ = false;
   void FitDocument();
   [[nodiscard]] Services& Machine() const { return Application().GetServices(); }
 };

@@ -32,6 +32,7 @@ class FakeControlPeer : public ControlPeer {
   void Refresh() override { log_.Add(name_ + " Refresh"); }
   void Invalidate() override { log_.Add(name_ + " Invalidate"); }
   void SetFocus() override { log_.Add(name_ + " SetFocus"); }
+  void SyncEnabled() override { log_.Add(name_ + (control_.Enabled() ? " Enable" : " Disable")); }
   [[nodiscard]] WindowHandle Handle() const override { return handle_; }
 
  protected:
@@ -74,12 +75,15 @@ class FakeMenuPeer : public MenuPeer {
 
 class FakeTrayPeer : public TrayPeer {
  public:
-  FakeTrayPeer(CallLog& log, TTrayIcon& tray) : log_(log), tray_(tray) {}
+  FakeTrayPeer(CallLog& log, TTrayIcon& tray, const bool& available)
+      : log_(log), tray_(tray), available_(available) {}
   void SyncVisible() override { log_.Add(tray_.Visible() ? "Tray Show" : "Tray Hide"); }
+  [[nodiscard]] bool Available() const override { return available_; }
 
  private:
   CallLog& log_;
   TTrayIcon& tray_;
+  const bool& available_;
 };
 
 }  // namespace
@@ -104,6 +108,12 @@ std::unique_ptr<ControlPeer> FakeToolkit::CreateEditPeer(TEdit& edit) {
 std::unique_ptr<ControlPeer> FakeToolkit::CreateButtonPeer(TButton& button) {
   return std::make_unique<FakeControlPeer>(Log, button, next_handle_++);
 }
+std::unique_ptr<ControlPeer> FakeToolkit::CreateCheckBoxPeer(TCheckBox& check_box) {
+  return std::make_unique<FakeControlPeer>(Log, check_box, next_handle_++);
+}
+std::unique_ptr<ControlPeer> FakeToolkit::CreateListBoxPeer(TListBox& list_box) {
+  return std::make_unique<FakeControlPeer>(Log, list_box, next_handle_++);
+}
 std::unique_ptr<GraphicPeer> FakeToolkit::CreateGraphicPeer(TGraphicControl& control) {
   auto peer = std::make_unique<FakeGraphicPeer>(Log, QualifiedName(control));
   graphics_[&control] = peer.get();
@@ -118,7 +128,7 @@ std::unique_ptr<MenuPeer> FakeToolkit::CreateMenuPeer(TPopupMenu& menu) {
   return std::make_unique<FakeMenuPeer>(Log, menu);
 }
 std::unique_ptr<TrayPeer> FakeToolkit::CreateTrayPeer(TTrayIcon& tray) {
-  return std::make_unique<FakeTrayPeer>(Log, tray);
+  return std::make_unique<FakeTrayPeer>(Log, tray, TrayAvailable);
 }
 
 void FakeToolkit::RunMessageLoop(TApplication& application) {

@@ -51,6 +51,8 @@ class FakeToolkit : public Toolkit {
   std::unique_ptr<ControlPeer> CreateLabelPeer(TLabel& label) override;
   std::unique_ptr<ControlPeer> CreateEditPeer(TEdit& edit) override;
   std::unique_ptr<ControlPeer> CreateButtonPeer(TButton& button) override;
+  std::unique_ptr<ControlPeer> CreateCheckBoxPeer(TCheckBox& check_box) override;
+  std::unique_ptr<ControlPeer> CreateListBoxPeer(TListBox& list_box) override;
   std::unique_ptr<GraphicPeer> CreateGraphicPeer(TGraphicControl& control) override;
   std::unique_ptr<BrowserPeer> CreateBrowserPeer(TWebBrowser& browser) override;
   std::unique_ptr<MenuPeer> CreateMenuPeer(TPopupMenu& menu) override;
@@ -61,6 +63,13 @@ class FakeToolkit : public Toolkit {
   void ShowException(const std::string& message) override {
     Log.Add("App ShowException " + message);
   }
+  int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
+                 unsigned flags) override {
+    Log.Add("App MessageBox " + std::to_string(owner) + " " + caption + " " + text + " " +
+            std::to_string(flags));
+    return MessageBoxAnswer;
+  }
+  void SetWaitCursor(bool on) override { Log.Add(on ? "App WaitCursor on" : "App WaitCursor off"); }
   void ExitProcess(int code) override {
     Log.Add("App ExitProcess " + std::to_string(code));
     ExitCode = code;
@@ -75,6 +84,10 @@ class FakeToolkit : public Toolkit {
   // What RunMessageLoop does; by default it returns at once.
   std::function<void(TApplication&)> OnRun;
   std::optional<int> ExitCode;
+  // What a message box answers.
+  int MessageBoxAnswer = IDNO;
+  // Whether the desktop has a notification area for the tray icon.
+  bool TrayAvailable = true;
 
  private:
   std::map<const TControl*, FakeBrowserPeer*> browsers_;

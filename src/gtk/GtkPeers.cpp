@@ -166,7 +166,11 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
   explicit GtkFormPeer(TForm& form) : form_(form), presses_(form) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(window_);
-    gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_decorated(GTK_WINDOW(window_), form.DialogFrame);
+    if (form.DialogFrame) {
+      gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+      gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
+    }
     gtk_window_set_role(GTK_WINDOW(window_), form.Name().c_str());
     gtk_window_set_title(GTK_WINDOW(window_), form.Caption().c_str());
     if (GdkPixbuf* icon = LoadPicture(artwork::kAppIcon.Resource)) {
@@ -212,6 +216,9 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     gtk_window_move(GTK_WINDOW(window_), bounds.Left, bounds.Top);
     if (bounds.Width > 0 && bounds.Height > 0) {
       gtk_window_resize(GTK_WINDOW(window_), bounds.Width, bounds.Height);
+      // A window the user cannot size takes its content's size, not the one asked for.
+      if (form_.DialogFrame)
+        gtk_widget_set_size_request(canvas_, bounds.Width, bounds.Height);
     }
     // Until the window reports these bounds, what it reports is the answer to older requests.
     requested_ = bounds;
@@ -321,7 +328,7 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
 
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<GtkFormPeer*>(data);
-    Guarded([&] { self->form_.Close(); });
+    Guarded([&] { self->form_.CloseRequested(); });
     return TRUE;
   }
 
@@ -519,8 +526,13 @@ class GtkLabelPeer final : public ControlPeer {
     GtkWidget* widget = widget_.Widget();
     gtk_label_set_xalign(GTK_LABEL(widget), 0.0F);
     gtk_label_set_yalign(GTK_LABEL(widget), 0.0F);
-    gtk_label_set_single_line_mode(GTK_LABEL(widget), TRUE);
-    CanvasSetGrowToNaturalWidth(widget, true);
+    if (label.WordWrap) {
+      gtk_label_set_line_wrap(GTK_LABEL(widget), TRUE);
+      gtk_label_set_line_wrap_mode(GTK_LABEL(widget), PANGO_WRAP_WORD_CHAR);
+    } else {
+      gtk_label_set_single_line_mode(GTK_LABEL(widget), TRUE);
+      CanvasSetGrowToNaturalWidth(widget, true);
+    }
     SyncLook();
   }
 
@@ -553,7 +565,7 @@ class GtkEditPeer final : public ControlPeer {
   explicit GtkEditPeer(TEdit& edit) : edit_(edit), entry_(edit, gtk_entry_new(), this) {
     GtkWidget* entry = entry_.Widget();
     SetWidgetCss(entry, "entry { " + std::string(kCompactCss) + " padding-left: 2px; " +
-                            "padding-right: 2px; " + FontCss(11) + " }");
+                            "padding-right: 2px; " + FontCss(edit.FontHeight) + " }");
     SyncText();
     Connect(entry, "changed", OnChanged, this);
     Connect(entry, "focus-in-event", OnFocusIn, this);
@@ -594,7 +606,8 @@ class GtkButtonPeer final : public ControlPeer {
       : button_(button),
         widget_(button, gtk_button_new_with_label(button.Caption().c_str()), this) {
     SetWidgetCss(widget_.Widget(), "button { " + std::string(kCompactCss) + " padding-left: 2px; " +
-                                       "padding-right: 2px; " + FontCss(11) + " }");
+                                       "padding-right: 2px; " + FontCss(button.FontHeight) + " }");
+    gtk_widget_set_sensitive(widget_.Widget(), button.Enabled());
     Connect(widget_.Widget(), "clicked", OnClicked, this);
     Connect(widget_.Widget(), "focus-in-event", OnFocusIn, this);
   }
@@ -604,6 +617,7 @@ class GtkButtonPeer final : public ControlPeer {
   void SyncText() override {
     gtk_button_set_label(GTK_BUTTON(widget_.Widget()), button_.Caption().c_str());
   }
+  void SyncEnabled() override { gtk_widget_set_sensitive(widget_.Widget(), button_.Enabled()); }
   void SetFocus() override { gtk_widget_grab_focus(widget_.Widget()); }
   [[nodiscard]] WindowHandle Handle() const override { return ToHandle(widget_.Widget()); }
 
@@ -781,6 +795,8 @@ class GtkMenuPeer final : public MenuPeer {
     }
   }
 
+  [[nodiscard]] GtkWidget* Widget() const { return menu_widget_; }
+
   void Popup(int screen_x, int screen_y) override {
     const GdkRectangle point{screen_x, screen_y, 1, 1};
     GdkEvent* trigger = gtk_get_current_event();
@@ -801,58 +817,6 @@ class GtkMenuPeer final : public MenuPeer {
   GtkWidget* menu_widget_ = nullptr;
   std::vector<GtkWidget*> items_;
 };
-
-TAVREL_IGNORE_DEPRECATIONS_BEGIN
-
-class GtkTrayPeer final : public TrayPeer {
- public:
-  explicit GtkTrayPeer(TTrayIcon& tray) : tray_(tray) {
-    if (GdkPixbuf* picture = LoadPicture(tray.Icon.Resource)) {
-      icon_ = gtk_status_icon_new_from_pixbuf(picture);
-    } else {
-      icon_ = gtk_status_icon_new_from_icon_name("application-x-executable");
-    }
-    gtk_status_icon_set_title(icon_, g_get_application_name());
-    gtk_status_icon_set_visible(icon_, tray.Visible());
-    g_signal_connect(icon_, "activate", G_CALLBACK(OnActivate), this);
-    g_signal_connect(icon_, "popup-menu", G_CALLBACK(OnPopupMenu), this);
-  }
-
-  ~GtkTrayPeer() override {
-    g_signal_handlers_disconnect_by_data(icon_, this);
-    gtk_status_icon_set_visible(icon_, FALSE);
-    g_object_unref(icon_);
-  }
-
-  GtkTrayPeer(const GtkTrayPeer&) = delete;
-  GtkTrayPeer& operator=(const GtkTrayPeer&) = delete;
-
-  void SyncVisible() override { gtk_status_icon_set_visible(icon_, tray_.Visible()); }
-
- private:
-  static void OnActivate(GtkStatusIcon*, gpointer data) {
-    auto* self = static_cast<GtkTrayPeer*>(data);
-    Guarded([&] { self->tray_.Click(); });
-  }
-
-  static void OnPopupMenu(GtkStatusIcon*, guint, guint, gpointer data) {
-    auto* self = static_cast<GtkTrayPeer*>(data);
-    Guarded([&] {
-      if (!self->tray_.PopupMenu)
-        return;
-      gint x = 0;
-      gint y = 0;
-      GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
-      gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
-      self->tray_.PopupMenu->Popup(x, y);
-    });
-  }
-
-  TTrayIcon& tray_;
-  GtkStatusIcon* icon_ = nullptr;
-};
-
-TAVREL_IGNORE_DEPRECATIONS_END
 
 }  // namespace
 
@@ -999,8 +963,9 @@ std::unique_ptr<GraphicPeer> MakeGraphicPeer(TGraphicControl& control) {
 std::unique_ptr<MenuPeer> MakeMenuPeer(TPopupMenu& menu) {
   return std::make_unique<GtkMenuPeer>(menu);
 }
-std::unique_ptr<TrayPeer> MakeTrayPeer(TTrayIcon& tray) {
-  return std::make_unique<GtkTrayPeer>(tray);
+GtkWidget* MenuWidget(const TPopupMenu& menu) {
+  auto* peer = dynamic_cast<GtkMenuPeer*>(menu.Peer());
+  return peer ? peer->Widget() : nullptr;
 }
 
 }  // namespace tavrel::gtk

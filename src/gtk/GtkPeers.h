@@ -76,6 +76,12 @@ std::unique_ptr<ControlPeer> MakeEditPeer(TEdit& edit);
 std::unique_ptr<ControlPeer> MakeButtonPeer(TButton& button);
 std::unique_ptr<GraphicPeer> MakeGraphicPeer(TGraphicControl& control);
 std::unique_ptr<MenuPeer> MakeMenuPeer(TPopupMenu& menu);
+// Check box and list box, in GtkChoiceControls.cpp.
+std::unique_ptr<ControlPeer> MakeCheckBoxPeer(TCheckBox& check_box);
+std::unique_ptr<ControlPeer> MakeListBoxPeer(TListBox& list_box);
+// The menu widget of a menu whose peers exist; null before.
+[[nodiscard]] GtkWidget* MenuWidget(const TPopupMenu& menu);
+// The tray icon's peer, in GtkTray.cpp.
 std::unique_ptr<TrayPeer> MakeTrayPeer(TTrayIcon& tray);
 
 }  // namespace tavrel::gtk

@@ -161,12 +161,66 @@ bool GtkServices::SaveShortcut(const TShortcut& shortcut, const std::string& pat
   return true;
 }
 
+namespace {
+constexpr guint kCacheRemovalLimitSeconds = 30;
+// The engine stores a response in its disk cache a moment after the load; what was still on
+// its way when the cache was cleaned is cleaned again once it has landed.
+constexpr guint kLateStoreSeconds = 4;
+guint g_late_store_cleaning = 0;
+
+WebKitWebsiteDataManager* DataManager() {
+  return webkit_web_context_get_website_data_manager(SharedWebContext());
+}
+
+constexpr auto kAllButCookies =
+    static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_ALL & ~WEBKIT_WEBSITE_DATA_COOKIES);
+}  // namespace
+
 void GtkServices::DeleteBrowserCache() {
-  WebKitWebsiteDataManager* manager =
-      webkit_web_context_get_website_data_manager(SharedWebContext());
-  const auto kinds =
-      static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_ALL & ~WEBKIT_WEBSITE_DATA_COOKIES);
-  webkit_website_data_manager_clear(manager, kinds, 0, nullptr, nullptr, nullptr);
+  // The caller's next navigation must not be served from what is being removed: wait here,
+  // turning the main loop the engine answers on, until the removal is done (or plainly stuck).
+  struct Wait {
+    GMainLoop* Loop = g_main_loop_new(nullptr, FALSE);
+    bool Done = false;
+  };
+  auto* wait = new Wait;
+  webkit_website_data_manager_clear(
+      DataManager(), kAllButCookies, 0, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* w = static_cast<Wait*>(data);
+        webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
+                                                 nullptr);
+        w->Done = true;
+        if (g_main_loop_is_running(w->Loop))
+          g_main_loop_quit(w->Loop);
+      },
+      wait);
+  const guint limit = g_timeout_add_seconds(
+      kCacheRemovalLimitSeconds,
+      [](gpointer data) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(data));
+        return G_SOURCE_REMOVE;
+      },
+      wait->Loop);
+  if (!wait->Done)
+    g_main_loop_run(wait->Loop);
+  if (wait->Done) {
+    g_source_remove(limit);
+    g_main_loop_unref(wait->Loop);
+    delete wait;
+  }
+  // Past the limit the removal still holds wait; it is left to it rather than freed under it.
+  if (g_late_store_cleaning)
+    g_source_remove(g_late_store_cleaning);
+  g_late_store_cleaning = g_timeout_add_seconds(
+      kLateStoreSeconds,
+      [](gpointer) -> gboolean {
+        g_late_store_cleaning = 0;
+        webkit_website_data_manager_clear(DataManager(), kAllButCookies, 0, nullptr, nullptr,
+                                          nullptr);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 }  // namespace tavrel::gtk

@@ -275,6 +275,13 @@ std::optional<TMsg> TranslateEvent(const GdkEvent* event) {
       msg.message = WM_RBUTTONDBLCLK;
       msg.lParam = PointParam(event->button.x_root, event->button.y_root);
       break;
+    case GDK_3BUTTON_PRESS:
+      // A third quick press is a press again; the toolkit would hand it on as one of its own.
+      if (event->button.button != GDK_BUTTON_SECONDARY)
+        return std::nullopt;
+      msg.message = WM_RBUTTONDOWN;
+      msg.lParam = PointParam(event->button.x_root, event->button.y_root);
+      break;
     default:
       return std::nullopt;
   }
@@ -349,6 +356,12 @@ std::unique_ptr<ControlPeer> GtkToolkit::CreateEditPeer(TEdit& edit) {
 std::unique_ptr<ControlPeer> GtkToolkit::CreateButtonPeer(TButton& button) {
   return MakeButtonPeer(button);
 }
+std::unique_ptr<ControlPeer> GtkToolkit::CreateCheckBoxPeer(TCheckBox& check_box) {
+  return MakeCheckBoxPeer(check_box);
+}
+std::unique_ptr<ControlPeer> GtkToolkit::CreateListBoxPeer(TListBox& list_box) {
+  return MakeListBoxPeer(list_box);
+}
 std::unique_ptr<GraphicPeer> GtkToolkit::CreateGraphicPeer(TGraphicControl& control) {
   return MakeGraphicPeer(control);
 }
@@ -380,6 +393,41 @@ void GtkToolkit::QuitMessageLoop() {
 
 void GtkToolkit::ShowException(const std::string& message) {
   ShowErrorDialog(message);
+}
+
+void GtkToolkit::SetWaitCursor(bool on) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkCursor* cursor = on ? gdk_cursor_new_from_name(display, "wait") : nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* l = windows; l; l = l->next) {
+    if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(l->data)))
+      gdk_window_set_cursor(window, cursor);
+  }
+  g_list_free(windows);
+  if (cursor)
+    g_object_unref(cursor);
+  // The work that follows blocks this thread: the cursor must reach the screen first.
+  gdk_display_flush(display);
+}
+
+int GtkToolkit::MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
+                           unsigned flags) {
+  GtkWidget* parent = ToWidget(owner);
+  const GtkMessageType type = (flags & MB_ICONQUESTION) ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_OTHER;
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent && GTK_IS_WINDOW(parent) ? GTK_WINDOW(parent) : nullptr,
+      static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+      GTK_BUTTONS_NONE, "%s", text.c_str());
+  // The captions a Chinese desktop gives these buttons; Alt with the letter answers too.
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "是(_Y)", GTK_RESPONSE_YES, "否(_N)", GTK_RESPONSE_NO,
+                         nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
+  gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+  gtk_window_set_role(GTK_WINDOW(dialog), "MessageBox");
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
+  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  return response == GTK_RESPONSE_YES ? IDYES : IDNO;
 }
 
 void GtkToolkit::ExitProcess(int code) {

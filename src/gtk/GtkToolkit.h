@@ -28,6 +28,8 @@ class GtkToolkit final : public Toolkit {
   std::unique_ptr<ControlPeer> CreateLabelPeer(TLabel& label) override;
   std::unique_ptr<ControlPeer> CreateEditPeer(TEdit& edit) override;
   std::unique_ptr<ControlPeer> CreateButtonPeer(TButton& button) override;
+  std::unique_ptr<ControlPeer> CreateCheckBoxPeer(TCheckBox& check_box) override;
+  std::unique_ptr<ControlPeer> CreateListBoxPeer(TListBox& list_box) override;
   std::unique_ptr<GraphicPeer> CreateGraphicPeer(TGraphicControl& control) override;
   std::unique_ptr<BrowserPeer> CreateBrowserPeer(TWebBrowser& browser) override;
   std::unique_ptr<MenuPeer> CreateMenuPeer(TPopupMenu& menu) override;
@@ -36,6 +38,9 @@ class GtkToolkit final : public Toolkit {
   void RunMessageLoop(TApplication& application) override;
   void QuitMessageLoop() override;
   void ShowException(const std::string& message) override;
+  void SetWaitCursor(bool on) override;
+  int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
+                 unsigned flags) override;
   [[noreturn]] void ExitProcess(int code) override;
 
  private:

@@ -1,12 +1,24 @@
 // The program's entry point: the GTK backend under the client.
 #include <gtk/gtk.h>
 
+#include <cstdio>
+
 #include "core/App.h"
 #include "gtk/GtkServices.h"
 #include "gtk/GtkToolkit.h"
 
 int main(int argc, char** argv) {
-  gtk_init(&argc, &argv);
+  // Window placement, the shaped launcher, menus at screen points and the XEmbed tray need X11;
+  // in a Wayland session the program runs through Xwayland.
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(&argc, &argv)) {
+    const char* display = g_getenv("DISPLAY");
+    std::fprintf(stderr,
+                 "tavrel: cannot open the X display \"%s\"; the client needs an X11 display "
+                 "(or Xwayland in a Wayland session): set DISPLAY\n",
+                 display ? display : "");
+    return 1;
+  }
   tavrel::gtk::GtkToolkit toolkit;
   tavrel::gtk::GtkServices services;
   return tavrel::RunApplication(toolkit, services);

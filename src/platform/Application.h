@@ -54,6 +54,13 @@ class TApplication {
   void Destroying() { destroying_ = true; }
   [[nodiscard]] bool IsDestroying() const { return destroying_; }
   void ShowException(const std::string& message) { toolkit_.ShowException(message); }
+  // A modal question; answers IDYES or IDNO.
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                 WindowHandle owner = 0) {
+    return toolkit_.MessageBox(owner, text, caption, flags);
+  }
+  // The hourglass cursor over the program's windows, and back.
+  void SetWaitCursor(bool on) { toolkit_.SetWaitCursor(on); }
   // Ends the process at once.
   void Exit(int code) { toolkit_.ExitProcess(code); }
 

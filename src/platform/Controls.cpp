@@ -72,6 +72,20 @@ void TControl::SetColor(TColor color) {
     peer_->SyncLook();
 }
 
+void TControl::SetEnabled(bool enabled) {
+  if (enabled == enabled_)
+    return;
+  enabled_ = enabled;
+  if (peer_)
+    peer_->SyncEnabled();
+}
+
+void TControl::TextEditedByUser(const std::string& text) {
+  caption_ = text;
+  if (OnChange)
+    OnChange(this);
+}
+
 void TControl::Refresh() {
   if (peer_)
     peer_->Refresh();
@@ -198,6 +212,26 @@ void TEdit::CreateOwnPeer(Toolkit& toolkit) {
 
 void TButton::CreateOwnPeer(Toolkit& toolkit) {
   SetPeer(toolkit.CreateButtonPeer(*this));
+}
+
+void TCheckBox::SetChecked(bool checked) {
+  checked_ = checked;
+  if (Peer())
+    Peer()->SyncLook();
+}
+
+void TCheckBox::CreateOwnPeer(Toolkit& toolkit) {
+  SetPeer(toolkit.CreateCheckBoxPeer(*this));
+}
+
+void TListBox::AddItem(const std::string& line) {
+  items_.push_back(line);
+  if (Peer())
+    Peer()->SyncText();
+}
+
+void TListBox::CreateOwnPeer(Toolkit& toolkit) {
+  SetPeer(toolkit.CreateListBoxPeer(*this));
 }
 
 void TGraphicControl::CreatePeers(Toolkit& toolkit) {
@@ -347,6 +381,14 @@ void TForm::Close() {
   Hide();
   if (application_.MainForm() == this)
     application_.Terminate();
+}
+
+void TForm::CloseRequested() {
+  bool can_close = true;
+  if (OnCloseQuery)
+    OnCloseQuery(this, can_close);
+  if (can_close)
+    Close();
 }
 
 void TForm::Minimize() {

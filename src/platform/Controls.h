@@ -61,6 +61,7 @@ class ControlPeer {
   virtual void Refresh() {}     // paint now
   virtual void Invalidate() {}  // paint soon
   virtual void SetFocus() {}
+  virtual void SyncEnabled() {}
   [[nodiscard]] virtual WindowHandle Handle() const { return 0; }
 };
 
@@ -100,6 +101,9 @@ class TControl {
   [[nodiscard]] TColor Color() const { return color_; }
   void SetColor(TColor color);
 
+  [[nodiscard]] bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+
   void Refresh();
   void Invalidate();
   void SetFocus();
@@ -113,7 +117,8 @@ class TControl {
   std::function<void(TControl*)> OnMouseLeave;
   std::function<void(TControl*, TMouseButton, int x, int y)> OnMouseDown;
   std::function<void(TControl*, TMouseButton, int x, int y)> OnMouseUp;
-  std::function<void(TControl*)> OnPaint;  // after the control's window has been painted
+  std::function<void(TControl*)> OnPaint;   // after the control's window has been painted
+  std::function<void(TControl*)> OnChange;  // the user changed the text
 
   // Raised by the backend; coordinates are the control's own.
   virtual void MouseDown(TMouseButton button, int x, int y);
@@ -125,7 +130,7 @@ class TControl {
   virtual void Enter();
   virtual void Painted();
   // The user changed the text (edit boxes) or the window was moved or sized by the user.
-  void TextEditedByUser(const std::string& text) { caption_ = text; }
+  void TextEditedByUser(const std::string& text);
   void BoundsChangedByUser(const TRect& bounds);
 
   // Creates this control's peer (and its children's).
@@ -144,6 +149,7 @@ class TControl {
   bool visible_ = true;
   std::string caption_;
   TColor color_ = clBlack;
+  bool enabled_ = true;
   std::unique_ptr<ControlPeer> peer_;
 };
 
@@ -195,12 +201,14 @@ class TLabel : public TControl {
   TColor FontColor = clBlack;
   int FontHeight = 11;  // pixels
   bool Transparent = true;
+  bool WordWrap = false;
   void CreatePeers(Toolkit& toolkit) override;
 };
 
 class TEdit : public TWinControl {
  public:
   using TWinControl::TWinControl;
+  int FontHeight = 11;  // pixels
   [[nodiscard]] const std::string& Text() const { return Caption(); }
   void SetText(const std::string& text) { SetCaption(text); }
 
@@ -211,9 +219,41 @@ class TEdit : public TWinControl {
 class TButton : public TWinControl {
  public:
   using TWinControl::TWinControl;
+  int FontHeight = 11;  // pixels
 
  protected:
   void CreateOwnPeer(Toolkit& toolkit) override;
+};
+
+class TCheckBox : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+  int FontHeight = 11;  // pixels
+  [[nodiscard]] bool Checked() const { return checked_; }
+  void SetChecked(bool checked);
+  // Raised by the backend when the user toggles the box.
+  void CheckedByUser(bool checked) { checked_ = checked; }
+
+ protected:
+  void CreateOwnPeer(Toolkit& toolkit) override;
+
+ private:
+  bool checked_ = false;
+};
+
+// A list of text lines; the peer shows them again whenever they change.
+class TListBox : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+  int FontHeight = 11;  // pixels
+  [[nodiscard]] const std::vector<std::string>& Items() const { return items_; }
+  void AddItem(const std::string& line);
+
+ protected:
+  void CreateOwnPeer(Toolkit& toolkit) override;
+
+ private:
+  std::vector<std::string> items_;
 };
 
 // A windowless control that draws itself on its parent.
@@ -327,6 +367,7 @@ class TPopupMenu {
   void SetVisible(TMenuItem& item, bool visible);
   void Popup(int screen_x, int screen_y);
   void CreatePeers(Toolkit& toolkit);
+  [[nodiscard]] MenuPeer* Peer() const { return peer_.get(); }
   // Raised by the backend.
   void ItemClicked(std::size_t index);
 
@@ -340,6 +381,8 @@ class TrayPeer {
  public:
   virtual ~TrayPeer() = default;
   virtual void SyncVisible() = 0;
+  // Whether the desktop has a notification area that can show the icon now.
+  [[nodiscard]] virtual bool Available() const = 0;
 };
 
 class TTrayIcon {
@@ -349,6 +392,9 @@ class TTrayIcon {
   std::function<void(TTrayIcon*)> OnClick;
   [[nodiscard]] bool Visible() const { return visible_; }
   void SetVisible(bool visible);
+  // Whether showing the icon gives the user something to click; a desktop may have no
+  // notification area at all.
+  [[nodiscard]] bool Available() const { return peer_ && peer_->Available(); }
   void CreatePeers(Toolkit& toolkit);
   // Raised by the backend.
   void Click();
@@ -379,6 +425,7 @@ class TForm : public TWinControl {
   int MinHeight = 0;
   bool TransparentColor = false;  // pixels left in the form's colour are see-through
   bool AppWindow = false;         // a taskbar entry of its own
+  bool DialogFrame = false;       // the desktop's fixed dialog frame with a title, not resizable
 
   void SetBounds(int left, int top, int width, int height) override;
   void SetVisible(bool visible) override;
@@ -388,6 +435,11 @@ class TForm : public TWinControl {
   void BeginSystemMove();
 
   std::function<void(TForm*)> OnResize;
+  // Asked when the desktop asks the window to close (not by Close); CanClose starts true.
+  std::function<void(TForm*, bool& CanClose)> OnCloseQuery;
+
+  // Raised by the backend for a close request from the desktop or another program.
+  void CloseRequested();
 
   // The answer for a press on the form's own surface at a screen point; HTNOWHERE leaves it to
   // the toolkit.
@@ -423,6 +475,8 @@ class Toolkit {
   virtual std::unique_ptr<ControlPeer> CreateLabelPeer(TLabel& label) = 0;
   virtual std::unique_ptr<ControlPeer> CreateEditPeer(TEdit& edit) = 0;
   virtual std::unique_ptr<ControlPeer> CreateButtonPeer(TButton& button) = 0;
+  virtual std::unique_ptr<ControlPeer> CreateCheckBoxPeer(TCheckBox& check_box) = 0;
+  virtual std::unique_ptr<ControlPeer> CreateListBoxPeer(TListBox& list_box) = 0;
   virtual std::unique_ptr<GraphicPeer> CreateGraphicPeer(TGraphicControl& control) = 0;
   virtual std::unique_ptr<BrowserPeer> CreateBrowserPeer(TWebBrowser& browser) = 0;
   virtual std::unique_ptr<MenuPeer> CreateMenuPeer(TPopupMenu& menu) = 0;
@@ -433,6 +487,12 @@ class Toolkit {
   virtual void QuitMessageLoop() = 0;
   // The standard error display: a modal dialog with the message.
   virtual void ShowException(const std::string& message) = 0;
+  // A modal question over the owner's window (0: none); answers IDYES or IDNO. Closing the box
+  // without choosing answers IDNO.
+  virtual int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
+                         unsigned flags) = 0;
+  // The hourglass over every window of the program while on is true.
+  virtual void SetWaitCursor(bool on) = 0;
   // Ends the process at once.
   virtual void ExitProcess(int code) = 0;
 };

@@ -51,6 +51,11 @@ inline constexpr std::intptr_t kKeyTransitionBit = std::intptr_t{1} << 31;
   };
   return static_cast<std::intptr_t>(word(y) << 16 | word(x));
 }
+// Message box buttons and icon, and its answers.
+inline constexpr unsigned MB_YESNO = 0x0004;
+inline constexpr unsigned MB_ICONQUESTION = 0x0020;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
 
 // Hit-test answers of a window's non-client area.
 inline constexpr int HTNOWHERE = 0;  // not answered: the toolkit's default applies

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/CleanCache.h"
 #include "core/EnterForm.h"
 #include "core/GameForm.h"
 #include "fakes/Fakes.h"
@@ -13,6 +14,8 @@ TEST(StartUp, ShowsTheLauncherKeepsTheGameWindowHiddenAndReturnsZero) {
   fakes::FakeToolkit toolkit;
   fakes::FakeServices services;
   bool checked = false;
+  std::vector<std::string> created;
+  toolkit.OnCreateForm = [&](TForm& form) { created.push_back(form.Name()); };
   toolkit.OnRun = [&](TApplication& app) {
     ASSERT_TRUE(Form1);
     ASSERT_TRUE(Form2);
@@ -21,6 +24,8 @@ TEST(StartUp, ShowsTheLauncherKeepsTheGameWindowHiddenAndReturnsZero) {
     EXPECT_TRUE(Form1->Visible());
     EXPECT_EQ(Form1->BoundsRect(), (TRect{360, 125, 1134, 691}));
     EXPECT_FALSE(Form2->Visible());
+    ASSERT_TRUE(Form3);
+    EXPECT_FALSE(Form3->Visible());
     EXPECT_EQ(toolkit.Browser(Form2->WebBrowser1).Navigations,
               (std::vector<std::string>{"about:blank"}));
     EXPECT_EQ(ChannelId, kBuildChannelId);
@@ -28,6 +33,8 @@ TEST(StartUp, ShowsTheLauncherKeepsTheGameWindowHiddenAndReturnsZero) {
   };
   EXPECT_EQ(RunApplication(toolkit, services), 0);
   EXPECT_TRUE(checked);
+  // The cache dialog is made, hidden, between the launcher and the game window.
+  EXPECT_EQ(created, (std::vector<std::string>{"Form1", "Form3", "Form2"}));
   // The launcher is made (and its login page requested) before the game window.
   const auto& lines = toolkit.Log.Lines();
   const auto login = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
@@ -37,6 +44,7 @@ TEST(StartUp, ShowsTheLauncherKeepsTheGameWindowHiddenAndReturnsZero) {
   EXPECT_LT(login, game);
   EXPECT_TRUE(toolkit.Log.With("App ShowException").empty());
   EXPECT_EQ(Form1, nullptr);
+  EXPECT_EQ(Form3, nullptr);
 }
 
 TEST(StartUp, AnEscapingExceptionIsShownOnceAndStillReturnsZero) {

@@ -286,6 +286,31 @@ TEST_F(LauncherTest, CloseButtonStopsClosesAndEndsTheLoop) {
                          "Form1.WebBrowser1 Stop", "Form1 Hide", "App QuitMessageLoop"}));
 }
 
+// A close request from the desktop is the close button while the launcher shows, and nothing
+// once it has handed the game off for good.
+TEST_F(LauncherTest, DesktopCloseRequestIsTheCloseButtonUntilTheHandOff) {
+  services().Folders.clear();
+  platform.Toolkit.OnRun = [](TApplication& app) { app.MainForm()->CloseRequested(); };
+  TForm1* form = nullptr;
+  platform.Application.CreateForm(form);
+  platform.Application.Run();
+  EXPECT_EQ(log().With("Form1.WebBrowser1 Stop").size(), 1u);
+  EXPECT_TRUE(platform.Application.Terminated());
+  EXPECT_TRUE(platform.Application.IsDestroying());
+  EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(LauncherTest, DesktopCloseRequestAfterTheHandOffEndsNothing) {
+  Start(121);
+  BeforeNavigate("client://loadgame|http://play.example.com/");
+  log().Clear();
+  launcher->CloseRequested();
+  EXPECT_FALSE(platform.Application.Terminated());
+  EXPECT_FALSE(platform.Application.IsDestroying());
+  EXPECT_TRUE(game->Visible());
+  EXPECT_TRUE(log().With("Form1.WebBrowser1 Stop").empty());
+}
+
 // --- Hand-off ------------------------------------------------------------------------------------
 
 // The launcher's own calls and the game window's showing, in order.

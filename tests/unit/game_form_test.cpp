@@ -441,6 +441,65 @@ TEST_F(GameWindowTest, MenuAndTrayHideShowCleanAndRestore) {
   EXPECT_EQ(platform.Toolkit.ExitCode, 0);
 }
 
+// Without a notification area the window is minimised instead of hidden, so the player keeps a
+// way back; the icon never shows.
+TEST_F(GameWindowTest, WithoutANotificationAreaHidingMinimises) {
+  platform.Toolkit.TrayAvailable = false;
+  Create();
+  game->NavigateGameUrl(121, "http://p.example.com/");
+  game->Show();
+  platform.Toolkit.Log.Clear();
+  TMsg f9{1, WM_KEYDOWN, VK_F9, 0};
+  EXPECT_TRUE(platform.Application.FilterMessage(f9));
+  game->PopupMenu1.ItemClicked(1);  // N2
+  EXPECT_TRUE(game->Visible());
+  EXPECT_FALSE(game->TrayIcon1.Visible());
+  EXPECT_EQ(platform.Toolkit.Log.Lines(), (Lines{"Form2 Minimize", "Form2 Minimize"}));
+}
+
+// A close request from the desktop while the game runs asks, with the window's own texts, whether
+// to end the game; before a game it only hides the window.
+TEST_F(GameWindowTest, DesktopCloseRequestAsksWhileTheGameRuns) {
+  struct Case {
+    const char* name;
+    std::int32_t channel;
+    bool started;
+    int answer;
+    bool asked;
+    bool exits;
+    bool visible_after;
+  };
+  const Case cases[] = {
+      {"no keeps the game", 121, true, IDNO, true, false, true},
+      {"yes ends the game", 121, true, IDYES, true, true, false},
+      {"channel 887 asks the same", 887, true, IDYES, true, true, false},
+      {"channel 896 keeps the game on no", 896, true, IDNO, true, false, true},
+      {"before the game, hides", 121, false, IDYES, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.Toolkit.Log.Clear();
+    platform.Toolkit.ExitCode.reset();
+    platform.Toolkit.MessageBoxAnswer = c.answer;
+    Create();
+    if (c.started)
+      game->NavigateGameUrl(c.channel, "http://p.example.com/");
+    game->Show();
+    game->CloseRequested();
+    const Lines asked = platform.Toolkit.Log.With("App MessageBox");
+    if (c.asked) {
+      EXPECT_EQ(asked, (Lines{"App MessageBox " + std::to_string(game->Handle()) +
+                              " 提示 游戏正在运行中，您确定要退出游戏？ " +
+                              std::to_string(MB_YESNO | MB_ICONQUESTION)}));
+    } else {
+      EXPECT_TRUE(asked.empty());
+    }
+    EXPECT_EQ(platform.Toolkit.ExitCode, c.exits ? std::optional<int>(0) : std::nullopt);
+    EXPECT_EQ(game->Visible(), c.visible_after);
+    EXPECT_EQ(platform.Toolkit.Log.With("Form2.WebBrowser1 Stop").size(), c.exits ? 1u : 0u);
+  }
+}
+
 TEST_F(GameWindowTest, RightClicksInsideTheGameBrowserAreDropped) {
   Create();
   game->NavigateGameUrl(121, "http://p.example.com/");

@@ -1,6 +1,11 @@
 #include "harness/E2eTest.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstring>
 
 #include "harness/VirtualScreen.h"
 
@@ -84,6 +89,11 @@ void E2eTest::TearDown() {
     program_->Kill();
   }
   program_.reset();
+  // Last started, first ended: a tray before the bus it may use.
+  while (!desktop_parts_.empty()) {
+    desktop_parts_.back()->Kill();
+    desktop_parts_.pop_back();
+  }
   x_.reset();
   server_.reset();
   sandbox_.reset();
@@ -119,10 +129,86 @@ Program& E2eTest::StartFile(const std::filesystem::path& executable,
   launch.Executable = executable;
   launch.WorkingDirectory = sandbox_->Home();
   launch.Environment = sandbox_->Environment(VirtualScreen::Shared().Display());
+  for (const auto& [name, value] : environment_changes_) {
+    if (value) {
+      launch.Environment[name] = *value;
+    } else {
+      launch.Environment.erase(name);
+    }
+  }
   launch.Log = OutputDir() / "program.log";
   launch.Network = network;
   program_ = std::make_unique<Program>(launch);
   return *program_;
+}
+
+Program& E2eTest::StartDesktopPart(const std::string& executable,
+                                   const std::vector<std::string>& arguments,
+                                   const std::map<std::string, std::string>& environment) {
+  Launch launch;
+  launch.Executable = executable;
+  launch.Arguments = arguments;
+  launch.WorkingDirectory = sandbox_->Home();
+  launch.Environment = sandbox_->Environment(VirtualScreen::Shared().Display());
+  for (const auto& [name, value] : environment) {
+    launch.Environment[name] = value;
+  }
+  launch.Log = OutputDir() / (std::filesystem::path{executable}.filename().string() + ".log");
+  desktop_parts_.push_back(std::make_unique<Program>(launch));
+  return *desktop_parts_.back();
+}
+
+namespace {
+
+// Whether something accepts connections on the Unix socket at path.
+bool Listening(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string text = path.string();
+  if (text.size() >= sizeof address.sun_path) {
+    return false;
+  }
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    return false;
+  }
+  const bool connected =
+      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return connected;
+}
+
+}  // namespace
+
+std::string E2eTest::StartSessionBus() {
+  const auto socket = sandbox_->RuntimeDir() / "bus";
+  const std::string address = "unix:path=" + socket.string();
+  Program& bus = StartDesktopPart("/usr/bin/dbus-daemon",
+                                  {"--session", "--nofork", "--nopidfile", "--address=" + address});
+  EXPECT_TRUE(WaitFor([&] { return Listening(socket) || bus.Exited(); }) && !bus.Exited())
+      << "the session bus did not start: dbus-daemon " << bus.Status();
+  return address;
+}
+
+Program& E2eTest::StartXEmbedTray() {
+  Program& tray =
+      StartDesktopPart("/usr/bin/trayer", {"--edge", "bottom", "--align", "right", "--widthtype",
+                                           "request", "--height", "24", "--SetDockType", "false"});
+  EXPECT_TRUE(WaitFor([&] { return x_->SelectionOwned("_NET_SYSTEM_TRAY_S0") || tray.Exited(); }) &&
+              !tray.Exited())
+      << "trayer did not become the XEmbed tray: " << tray.Status();
+  return tray;
+}
+
+void E2eTest::StartWaylandCompositor(const std::string& socket_name) {
+  const auto socket = sandbox_->RuntimeDir() / socket_name;
+  Program& weston = StartDesktopPart(
+      "/usr/bin/weston",
+      {"--backend=headless-backend.so", "--socket=" + socket_name, "--idle-time=0"},
+      {{"XDG_RUNTIME_DIR", sandbox_->RuntimeDir().string()}});
+  EXPECT_TRUE(WaitFor([&] { return Listening(socket) || weston.Exited(); }) && !weston.Exited())
+      << "the Wayland compositor did not start: weston " << weston.Status();
 }
 
 E2eTest::Seen E2eTest::WaitForWindow(const std::string& role,

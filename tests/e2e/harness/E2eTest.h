@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "harness/FixtureServer.h"
 #include "harness/NetworkNamespace.h"
@@ -62,6 +64,18 @@ class E2eTest : public ::testing::Test {
   // The same with the program file at another place (a copy).
   Program& StartFile(const std::filesystem::path& executable,
                      const NetworkNamespace* network = nullptr);
+  // Starts a part of the player's desktop (a bus, a tray, a compositor) in the sandbox, with the
+  // program's environment and the given changes; it ends with the test, after the program.
+  Program& StartDesktopPart(const std::string& executable,
+                            const std::vector<std::string>& arguments,
+                            const std::map<std::string, std::string>& environment = {});
+  // The desktop parts the tests use, each ready when the call returns (or the test has failed):
+  // a session bus at the address the program's environment names (answered); Debian's trayer
+  // holding the screen's XEmbed tray selection; a headless Wayland compositor whose socket is
+  // named socket_name in the sandbox's runtime folder.
+  std::string StartSessionBus();
+  Program& StartXEmbedTray();
+  void StartWaylandCompositor(const std::string& socket_name);
   // Where the program built for channel is.
   [[nodiscard]] static std::filesystem::path ProgramFile(int channel);
 
@@ -81,6 +95,9 @@ class E2eTest : public ::testing::Test {
   std::unique_ptr<FixtureServer> server_;
   std::unique_ptr<XSession> x_;
   std::unique_ptr<Program> program_;
+  // Changes to the program's environment for the next Start: a value replaces, nothing removes.
+  std::map<std::string, std::optional<std::string>> environment_changes_;
+  std::vector<std::unique_ptr<Program>> desktop_parts_;
 };
 
 }  // namespace tavrel::e2e

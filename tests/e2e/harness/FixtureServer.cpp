@@ -223,11 +223,12 @@ void FixtureServer::Answer(SoupServerMessage* message) {
 
 void FixtureServer::Respond(SoupServerMessage* message, const Page& page) {
   soup_server_message_set_status(message, page.Status, nullptr);
-  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
-  for (const auto& [name, value] : page.Headers)
-    soup_message_headers_append(headers, name.c_str(), value.c_str());
   soup_server_message_set_response(message, page.ContentType.c_str(), SOUP_MEMORY_COPY,
                                    page.Body.data(), page.Body.size());
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  for (const auto& [name, value] : page.Headers) {
+    soup_message_headers_replace(headers, name.c_str(), value.c_str());
+  }
 }
 
 }  // namespace tavrel::e2e

@@ -53,7 +53,11 @@ Program::Program(const Launch& launch) {
                              std::strerror(errno));
   }
   const std::string executable = launch.Executable.string();
-  std::vector<const char*> argv = {executable.c_str(), nullptr};
+  std::vector<const char*> argv = {executable.c_str()};
+  for (const std::string& argument : launch.Arguments) {
+    argv.push_back(argument.c_str());
+  }
+  argv.push_back(nullptr);
   const std::vector<std::string> lines = EnvironmentLines(launch.Environment);
   std::vector<const char*> envp;
   for (const std::string& line : lines) {

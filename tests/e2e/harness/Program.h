@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavrel::e2e {
 
@@ -16,6 +17,7 @@ class NetworkNamespace;
 
 struct Launch {
   std::filesystem::path Executable;
+  std::vector<std::string> Arguments;  // after the program's own name
   std::filesystem::path WorkingDirectory;
   std::map<std::string, std::string> Environment;  // the whole environment
   std::filesystem::path Log;                       // receives the program's stdout and stderr

@@ -194,6 +194,54 @@ std::optional<WindowState> XSession::FindWindow(pid_t pid, const std::string& ro
   return std::nullopt;
 }
 
+void XSession::CollectInside(XWindow parent, pid_t pid, std::vector<XWindow>& found) {
+  Window root = 0;
+  Window parent_of = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display_, parent, &root, &parent_of, &children, &count) == 0) {
+    return;
+  }
+  for (unsigned int i = 0; i < count; ++i) {
+    if (PidOf(children[i]) == static_cast<unsigned long>(pid)) {
+      found.push_back(children[i]);
+    }
+    CollectInside(children[i], pid, found);
+  }
+  if (children != nullptr) {
+    XFree(children);
+  }
+}
+
+std::vector<WindowState> XSession::WindowsOfInside(pid_t pid, XWindow ancestor) {
+  XSync(display_, False);
+  std::vector<XWindow> found;
+  CollectInside(ancestor, pid, found);
+  std::vector<WindowState> windows;
+  for (const XWindow window : found) {
+    if (auto state = Describe(window)) {
+      windows.push_back(*state);
+    }
+  }
+  return windows;
+}
+
+bool XSession::SelectionOwned(const std::string& selection) {
+  return XGetSelectionOwner(display_, XInternAtom(display_, selection.c_str(), False)) != None;
+}
+
+void XSession::RequestClose(XWindow window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XSync(display_, False);
+}
+
 std::vector<WindowState> XSession::ShownTopLevels() {
   XSync(display_, False);
   std::vector<WindowState> shown;
@@ -378,6 +426,35 @@ Backdrop::Backdrop(const XSession& x, Rgb colour) {
 Backdrop::~Backdrop() {
   XDestroyWindow(display_, window_);
   XCloseDisplay(display_);
+}
+
+IconifyRequests::IconifyRequests(const XSession& x) {
+  display_ = XOpenDisplay(x.name_.c_str());
+  if (display_ == nullptr) {
+    throw std::runtime_error("cannot open X display " + x.name_);
+  }
+  // Programs send their requests to the root window, for whoever manages the windows.
+  XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+  XSync(display_, False);
+}
+
+IconifyRequests::~IconifyRequests() {
+  XCloseDisplay(display_);
+}
+
+std::vector<XWindow> IconifyRequests::Windows() {
+  XSync(display_, False);
+  const Atom change_state = XInternAtom(display_, "WM_CHANGE_STATE", False);
+  XEvent event;
+  // Other notices of the root's children are of no interest here.
+  while (XPending(display_) > 0) {
+    XNextEvent(display_, &event);
+    if (event.type == ClientMessage && event.xclient.message_type == change_state &&
+        event.xclient.data.l[0] == IconicState) {
+      windows_.push_back(event.xclient.window);
+    }
+  }
+  return windows_;
 }
 
 std::vector<Point> Backdrop::Presses() {

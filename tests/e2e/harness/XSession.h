@@ -69,6 +69,15 @@ class XSession {
   // Every window of process pid that is a top-level window of the desktop (with a role or not).
   [[nodiscard]] std::vector<WindowState> WindowsOf(pid_t pid);
 
+  // Windows of process pid anywhere below ancestor (such as icons a tray has embedded).
+  [[nodiscard]] std::vector<WindowState> WindowsOfInside(pid_t pid, XWindow ancestor);
+
+  // Whether some client owns the selection of that name (such as a tray manager's).
+  [[nodiscard]] bool SelectionOwned(const std::string& selection);
+
+  // Asks a window to close, as a window manager does for Alt+F4 or its close button.
+  void RequestClose(XWindow window);
+
   // Every window directly below the root that is shown at this moment, of any process.
   [[nodiscard]] std::vector<WindowState> ShownTopLevels();
 
@@ -114,7 +123,10 @@ class XSession {
   std::string name_;
   Display* display_ = nullptr;
 
+  void CollectInside(XWindow parent, pid_t pid, std::vector<XWindow>& found);
+
   friend class Backdrop;
+  friend class IconifyRequests;
 };
 
 // A plain window of the test's own that covers the screen below every other window and records
@@ -134,6 +146,24 @@ class Backdrop {
   Display* display_ = nullptr;  // a connection of its own, so its events are its own
   XWindow window_ = 0;
   std::vector<Point> presses_;
+};
+
+// What a window manager would be asked to do: records the windows whose program asked for them to
+// be minimised (iconified), through a connection of its own.
+class IconifyRequests {
+ public:
+  // Throws std::runtime_error when the display cannot be opened.
+  explicit IconifyRequests(const XSession& x);
+  ~IconifyRequests();
+  IconifyRequests(const IconifyRequests&) = delete;
+  IconifyRequests& operator=(const IconifyRequests&) = delete;
+
+  // Every window asked to be minimised so far, in order.
+  [[nodiscard]] std::vector<XWindow> Windows();
+
+ private:
+  Display* display_ = nullptr;
+  std::vector<XWindow> windows_;
 };
 
 }  // namespace tavrel::e2e

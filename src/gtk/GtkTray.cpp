@@ -1,0 +1,478 @@
+// The tray icon's peer. Where a StatusNotifierWatcher is on the session bus (KDE Plasma, GNOME
+// with the AppIndicator extension, most panels) the icon is a StatusNotifierItem over GDBus: the
+// program's 16 x 16 picture as pixmap data, title, Activate as the click, and the menu exported
+// with libdbusmenu. Otherwise, where an XEmbed tray manager holds the screen's tray selection, it
+// is a GtkStatusIcon. With neither the icon is not available, and the forms do without it.
+// Limits: no tooltip, attention or overlay icons; Scroll and SecondaryActivate do nothing.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <libdbusmenu-glib/server.h>
+#include <libdbusmenu-gtk/parser.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "gtk/GtkCommon.h"
+#include "gtk/GtkPeers.h"
+
+namespace tavrel::gtk {
+
+namespace {
+
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+constexpr const char* kItemPath = "/StatusNotifierItem";
+constexpr const char* kMenuPath = "/MenuBar";
+constexpr int kBusTimeoutMs = 2000;
+
+constexpr const char* kItemXml =
+    "<node><interface name='org.kde.StatusNotifierItem'>"
+    "<property name='Category' type='s' access='read'/>"
+    "<property name='Id' type='s' access='read'/>"
+    "<property name='Title' type='s' access='read'/>"
+    "<property name='Status' type='s' access='read'/>"
+    "<property name='WindowId' type='i' access='read'/>"
+    "<property name='IconThemePath' type='s' access='read'/>"
+    "<property name='IconName' type='s' access='read'/>"
+    "<property name='IconPixmap' type='a(iiay)' access='read'/>"
+    "<property name='OverlayIconName' type='s' access='read'/>"
+    "<property name='OverlayIconPixmap' type='a(iiay)' access='read'/>"
+    "<property name='AttentionIconName' type='s' access='read'/>"
+    "<property name='AttentionIconPixmap' type='a(iiay)' access='read'/>"
+    "<property name='AttentionMovieName' type='s' access='read'/>"
+    "<property name='ToolTip' type='(sa(iiay)ss)' access='read'/>"
+    "<property name='ItemIsMenu' type='b' access='read'/>"
+    "<property name='Menu' type='o' access='read'/>"
+    "<method name='ContextMenu'><arg name='x' type='i' direction='in'/>"
+    "<arg name='y' type='i' direction='in'/></method>"
+    "<method name='Activate'><arg name='x' type='i' direction='in'/>"
+    "<arg name='y' type='i' direction='in'/></method>"
+    "<method name='SecondaryActivate'><arg name='x' type='i' direction='in'/>"
+    "<arg name='y' type='i' direction='in'/></method>"
+    "<method name='Scroll'><arg name='delta' type='i' direction='in'/>"
+    "<arg name='orientation' type='s' direction='in'/></method>"
+    "<signal name='NewTitle'/><signal name='NewIcon'/><signal name='NewAttentionIcon'/>"
+    "<signal name='NewOverlayIcon'/><signal name='NewToolTip'/>"
+    "<signal name='NewStatus'><arg name='status' type='s'/></signal>"
+    "</interface></node>";
+
+struct ErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+struct VariantUnref {
+  void operator()(GVariant* value) const { g_variant_unref(value); }
+};
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+
+GDBusInterfaceInfo* ItemInterface() {
+  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
+  return node ? node->interfaces[0] : nullptr;
+}
+
+// The session bus, or null where there is none. GLib keeps one shared connection; the program
+// must outlive the bus going away, not end with it.
+GDBusConnection* SessionBus() {
+  GError* raw = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+  ErrorPtr error(raw);
+  if (!bus)
+    return nullptr;
+  g_dbus_connection_set_exit_on_close(bus, FALSE);
+  return bus;
+}
+
+bool NameHasOwner(GDBusConnection* bus, const char* name) {
+  GError* raw = nullptr;
+  VariantPtr reply(g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs,
+      nullptr, &raw));
+  ErrorPtr error(raw);
+  gboolean owned = FALSE;
+  if (reply)
+    g_variant_get(reply.get(), "(b)", &owned);
+  return owned;
+}
+
+// X11 only: XEmbed tray managers announce themselves by owning this selection, and GDK does not
+// report owners from other programs.
+bool XEmbedTrayPresent() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display))
+    return false;
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(xdisplay));
+  const Atom atom = XInternAtom(xdisplay, selection.c_str(), False);
+  return XGetSelectionOwner(xdisplay, atom) != None;
+}
+
+// The picture as StatusNotifierItem pixmaps want it: ARGB32 in network byte order.
+GVariant* IconPixmaps(GdkPixbuf* picture) {
+  GVariantBuilder pixmaps;
+  g_variant_builder_init(&pixmaps, G_VARIANT_TYPE("a(iiay)"));
+  if (picture) {
+    GdkPixbuf* rgba = gdk_pixbuf_add_alpha(picture, FALSE, 0, 0, 0);
+    const int width = gdk_pixbuf_get_width(rgba);
+    const int height = gdk_pixbuf_get_height(rgba);
+    const int stride = gdk_pixbuf_get_rowstride(rgba);
+    const guchar* pixels = gdk_pixbuf_read_pixels(rgba);
+    GVariantBuilder bytes;
+    g_variant_builder_init(&bytes, G_VARIANT_TYPE("ay"));
+    for (int y = 0; y < height; ++y) {
+      const guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+      for (int x = 0; x < width; ++x) {
+        const guchar* p = row + x * 4;
+        for (const guchar byte : {p[3], p[0], p[1], p[2]})
+          g_variant_builder_add(&bytes, "y", byte);
+      }
+    }
+    g_variant_builder_add(&pixmaps, "(iiay)", width, height, &bytes);
+    g_object_unref(rgba);
+  }
+  return g_variant_builder_end(&pixmaps);
+}
+
+TAVREL_IGNORE_DEPRECATIONS_BEGIN
+
+class GtkTrayPeer final : public TrayPeer {
+ public:
+  explicit GtkTrayPeer(TTrayIcon& tray) : tray_(tray) {}
+
+  ~GtkTrayPeer() override {
+    if (click_idle_)
+      g_source_remove(click_idle_);
+    if (fallback_idle_)
+      g_source_remove(fallback_idle_);
+    StopItem();
+    if (menu_server_)
+      g_object_unref(menu_server_);
+    if (bus_)
+      g_object_unref(bus_);
+    if (status_icon_) {
+      g_signal_handlers_disconnect_by_data(status_icon_, this);
+      gtk_status_icon_set_visible(status_icon_, FALSE);
+      g_object_unref(status_icon_);
+    }
+  }
+
+  GtkTrayPeer(const GtkTrayPeer&) = delete;
+  GtkTrayPeer& operator=(const GtkTrayPeer&) = delete;
+
+  [[nodiscard]] bool Available() const override { return WatcherPresent() || XEmbedTrayPresent(); }
+
+  void SyncVisible() override {
+    // A loss of the tray noticed before this change no longer counts.
+    ++shown_generation_;
+    if (!tray_.Visible()) {
+      StopItem();
+      if (status_icon_)
+        gtk_status_icon_set_visible(status_icon_, FALSE);
+      return;
+    }
+    if (WatcherPresent() && StartItem())
+      return;
+    if (XEmbedTrayPresent())
+      gtk_status_icon_set_visible(StatusIcon(), TRUE);
+  }
+
+ private:
+  bool WatcherPresent() const {
+    if (!bus_ || g_dbus_connection_is_closed(bus_)) {
+      // What was exported went with the old connection.
+      if (bus_) {
+        g_object_unref(bus_);
+        item_registration_ = 0;
+        item_name_.clear();
+        if (menu_server_) {
+          g_object_unref(menu_server_);
+          menu_server_ = nullptr;
+        }
+      }
+      bus_ = SessionBus();
+    }
+    return bus_ && NameHasOwner(bus_, kWatcherName);
+  }
+
+  // Exports the item under a name of its own and tells the watcher; the watcher forgets the
+  // item when the name goes.
+  bool StartItem() {
+    if (item_registration_)
+      return true;
+    GDBusInterfaceInfo* info = ItemInterface();
+    if (!info)
+      return false;
+    static const GDBusInterfaceVTable vtable{OnItemMethod, OnItemProperty, nullptr, {}};
+    GError* raw = nullptr;
+    item_registration_ =
+        g_dbus_connection_register_object(bus_, kItemPath, info, &vtable, this, nullptr, &raw);
+    ErrorPtr error(raw);
+    if (!item_registration_)
+      return false;
+    static int serial = 0;
+    item_name_ =
+        "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    VariantPtr owned(g_dbus_connection_call_sync(
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", item_name_.c_str(), 4u /* do not queue */),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, nullptr));
+    guint32 answer = 0;
+    if (owned)
+      g_variant_get(owned.get(), "(u)", &answer);
+    if (answer != 1 /* primary owner */) {
+      item_name_.clear();
+      StopItem();
+      return false;
+    }
+    ExportMenu();
+    RegisterWithWatcher();
+    watcher_watch_ =
+        g_bus_watch_name_on_connection(bus_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       OnWatcherAppeared, OnWatcherVanished, this, nullptr);
+    return true;
+  }
+
+  void RegisterWithWatcher() {
+    g_dbus_connection_call(bus_, kWatcherName, kWatcherPath, kWatcherName,
+                           "RegisterStatusNotifierItem", g_variant_new("(s)", item_name_.c_str()),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, nullptr,
+                           nullptr);
+  }
+
+  // A panel that restarts brings a new watcher, which must hear of the item again.
+  static void OnWatcherAppeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer data) {
+    auto* self = static_cast<GtkTrayPeer*>(data);
+    if (!self->watcher_owner_.empty() && self->watcher_owner_ != owner)
+      self->RegisterWithWatcher();
+    self->watcher_owner_ = owner;
+  }
+
+  // With the panel gone, the hidden window would have no way back: the icon moves to an XEmbed
+  // tray if there is one, or the window comes back as a click on the icon brings it.
+  static void OnWatcherVanished(GDBusConnection*, const gchar*, gpointer data) {
+    auto* self = static_cast<GtkTrayPeer*>(data);
+    if (self->fallback_idle_)
+      return;
+    self->fallback_generation_ = self->shown_generation_;
+    self->fallback_idle_ = g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<GtkTrayPeer*>(data);
+          self->fallback_idle_ = 0;
+          Guarded([&] {
+            if (!self->tray_.Visible() || !self->item_registration_ ||
+                self->fallback_generation_ != self->shown_generation_)
+              return;
+            self->StopItem();
+            if (XEmbedTrayPresent()) {
+              gtk_status_icon_set_visible(self->StatusIcon(), TRUE);
+            } else {
+              self->tray_.Click();
+            }
+          });
+          return G_SOURCE_REMOVE;
+        },
+        self);
+  }
+
+  void StopItem() {
+    if (watcher_watch_) {
+      g_bus_unwatch_name(watcher_watch_);
+      watcher_watch_ = 0;
+    }
+    watcher_owner_.clear();
+    if (!bus_)
+      return;
+    if (!item_name_.empty()) {
+      g_dbus_connection_call(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus", "ReleaseName",
+                             g_variant_new("(s)", item_name_.c_str()), nullptr,
+                             G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, nullptr, nullptr);
+      item_name_.clear();
+    }
+    if (item_registration_) {
+      g_dbus_connection_unregister_object(bus_, item_registration_);
+      item_registration_ = 0;
+    }
+  }
+
+  // The tray menu goes over the bus as it stands; the library follows later changes of its
+  // items' captions and visibility.
+  void ExportMenu() {
+    if (menu_server_ || !tray_.PopupMenu)
+      return;
+    GtkWidget* menu = MenuWidget(*tray_.PopupMenu);
+    if (!menu)
+      return;
+    menu_server_ = dbusmenu_server_new(kMenuPath);
+    if (DbusmenuMenuitem* root = dbusmenu_gtk_parse_menu_structure(menu)) {
+      dbusmenu_server_set_root(menu_server_, root);
+      g_object_unref(root);
+    }
+  }
+
+  GtkStatusIcon* StatusIcon() {
+    if (status_icon_)
+      return status_icon_;
+    if (GdkPixbuf* picture = LoadPicture(tray_.Icon.Resource)) {
+      status_icon_ = gtk_status_icon_new_from_pixbuf(picture);
+    } else {
+      status_icon_ = gtk_status_icon_new_from_icon_name("application-x-executable");
+    }
+    gtk_status_icon_set_title(status_icon_, g_get_application_name());
+    g_signal_connect(status_icon_, "activate", G_CALLBACK(OnStatusIconActivate), this);
+    g_signal_connect(status_icon_, "popup-menu", G_CALLBACK(OnStatusIconMenu), this);
+    g_signal_connect(status_icon_, "notify::embedded", G_CALLBACK(OnEmbeddedChanged), this);
+    return status_icon_;
+  }
+
+  // The click runs once the bus call that brought it has been answered: it hides the icon,
+  // which takes the item off the bus.
+  void ClickLater() {
+    if (click_idle_)
+      return;
+    click_idle_ = g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<GtkTrayPeer*>(data);
+          self->click_idle_ = 0;
+          Guarded([&] { self->tray_.Click(); });
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+
+  void PopupMenuAt(int x, int y) {
+    if (tray_.PopupMenu)
+      tray_.PopupMenu->Popup(x, y);
+  }
+
+  static void OnItemMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                           const gchar* method, GVariant* parameters,
+                           GDBusMethodInvocation* invocation, gpointer data) {
+    auto* self = static_cast<GtkTrayPeer*>(data);
+    const std::string name = method;
+    if (name == "Activate") {
+      self->ClickLater();
+    } else if (name == "ContextMenu") {
+      gint x = 0;
+      gint y = 0;
+      g_variant_get(parameters, "(ii)", &x, &y);
+      Guarded([&] { self->PopupMenuAt(x, y); });
+    }
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  }
+
+  static GVariant* OnItemProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                  const gchar* property, GError** error, gpointer data) {
+    auto* self = static_cast<GtkTrayPeer*>(data);
+    const std::string name = property;
+    if (name == "Category")
+      return g_variant_new_string("ApplicationStatus");
+    if (name == "Id")
+      return g_variant_new_string("tavrel");
+    if (name == "Title")
+      return g_variant_new_string("Tavrel");
+    if (name == "Status")
+      return g_variant_new_string("Active");
+    if (name == "WindowId")
+      return g_variant_new_int32(0);
+    if (name == "IconPixmap")
+      return IconPixmaps(LoadPicture(self->tray_.Icon.Resource));
+    if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap")
+      return IconPixmaps(nullptr);
+    if (name == "IconThemePath" || name == "IconName" || name == "OverlayIconName" ||
+        name == "AttentionIconName" || name == "AttentionMovieName")
+      return g_variant_new_string("");
+    if (name == "ToolTip")
+      return g_variant_new("(s@a(iiay)ss)", "", IconPixmaps(nullptr), "", "");
+    if (name == "ItemIsMenu")
+      return g_variant_new_boolean(FALSE);
+    if (name == "Menu")
+      return g_variant_new_object_path(kMenuPath);
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
+    return nullptr;
+  }
+
+  // An XEmbed tray that goes away takes the icon with it: the item goes to a watcher if one is
+  // there now, or the window comes back.
+  static void OnEmbeddedChanged(GtkStatusIcon* icon, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkTrayPeer*>(data);
+    if (gtk_status_icon_is_embedded(icon)) {
+      self->was_embedded_ = true;
+      return;
+    }
+    // Hiding the icon on purpose takes it out of the tray too.
+    if (!self->was_embedded_ || self->fallback_idle_ || !self->tray_.Visible())
+      return;
+    self->was_embedded_ = false;
+    self->fallback_generation_ = self->shown_generation_;
+    self->fallback_idle_ = g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<GtkTrayPeer*>(data);
+          self->fallback_idle_ = 0;
+          Guarded([&] {
+            if (!self->tray_.Visible() || self->fallback_generation_ != self->shown_generation_ ||
+                gtk_status_icon_is_embedded(self->status_icon_))
+              return;
+            gtk_status_icon_set_visible(self->status_icon_, FALSE);
+            if (!(self->WatcherPresent() && self->StartItem()))
+              self->tray_.Click();
+          });
+          return G_SOURCE_REMOVE;
+        },
+        self);
+  }
+
+  static void OnStatusIconActivate(GtkStatusIcon*, gpointer data) {
+    auto* self = static_cast<GtkTrayPeer*>(data);
+    Guarded([&] { self->tray_.Click(); });
+  }
+
+  // The menu opens beside the icon, never under the pointer, so the release of the press that
+  // opened it cannot choose an entry.
+  static void OnStatusIconMenu(GtkStatusIcon* icon, guint, guint, gpointer data) {
+    auto* self = static_cast<GtkTrayPeer*>(data);
+    Guarded([&] {
+      GtkWidget* menu = self->tray_.PopupMenu ? MenuWidget(*self->tray_.PopupMenu) : nullptr;
+      GdkRectangle area{};
+      if (!menu || !gtk_status_icon_get_geometry(icon, nullptr, &area, nullptr)) {
+        gint x = 0;
+        gint y = 0;
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+        gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+        self->PopupMenuAt(x, y);
+        return;
+      }
+      GdkEvent* trigger = gtk_get_current_event();
+      gtk_menu_popup_at_rect(GTK_MENU(menu), gdk_get_default_root_window(), &area,
+                             GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+      if (trigger)
+        gdk_event_free(trigger);
+    });
+  }
+
+  TTrayIcon& tray_;
+  mutable GDBusConnection* bus_ = nullptr;  // the shared session bus, reconnected after a loss
+  mutable guint item_registration_ = 0;
+  mutable std::string item_name_;
+  mutable DbusmenuServer* menu_server_ = nullptr;
+  GtkStatusIcon* status_icon_ = nullptr;
+  guint click_idle_ = 0;
+  guint watcher_watch_ = 0;
+  std::string watcher_owner_;  // the watcher told of the item, once seen
+  guint fallback_idle_ = 0;
+  bool was_embedded_ = false;
+  unsigned shown_generation_ = 0;     // counts the icon's shows and hides
+  unsigned fallback_generation_ = 0;  // the count when a loss of the tray was noticed
+};
+
+TAVREL_IGNORE_DEPRECATIONS_END
+
+}  // namespace
+
+std::unique_ptr<TrayPeer> MakeTrayPeer(TTrayIcon& tray) {
+  return std::make_unique<GtkTrayPeer>(tray);
+}
+
+}  // namespace tavrel::gtk
