@@ -251,16 +251,39 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
   void Stop() override {
-    // A blank page asked for last is where the browser ends up, as if it had replaced the page at
-    // once: stopping must not leave the old page running in its place.
-    const bool keep_blank = blank_asked_;
     EndPaintWait();
     queued_.clear();
     blank_pending_ = false;
     load_requested_ = false;
+    // The engine keeps the navigation it is asking about, with its body, for good when it is
+    // stopped before it has its answer: the stop waits for the answer.
+    if (deciding_) {
+      stop_after_decision_ = true;
+      return;
+    }
+    StopEngine();
+  }
+
+  // A blank page asked for last is where the browser ends up, as if it had replaced the page at
+  // once: stopping must not leave the old page running in its place.
+  void StopEngine() {
+    const bool keep_blank = blank_asked_;
     webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view_));
     if (keep_blank)
       Load(std::string(kBlank), nullptr);
+  }
+
+  void AnswerDecision(WebKitPolicyDecision* decision, bool use) {
+    if (use) {
+      webkit_policy_decision_use(decision);
+    } else {
+      webkit_policy_decision_ignore(decision);
+    }
+    deciding_ = false;
+    if (stop_after_decision_) {
+      stop_after_decision_ = false;
+      Guarded([&] { StopEngine(); });
+    }
   }
 
   [[nodiscard]] bool Busy() const override {
@@ -446,6 +469,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     g_object_ref(decision);
     bool cancel = false;
     std::optional<TStandInNavigation> stand_in;
+    self->deciding_ = true;
     Guarded([&] {
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -466,7 +490,7 @@ class GtkBrowserPeer final : public BrowserPeer {
         self->ReleaseQueueSoon();
     });
     if (stand_in) {
-      webkit_policy_decision_ignore(decision);
+      self->AnswerDecision(decision, false);
       g_object_unref(decision);
       // Only a navigation of the top frame can go ahead from here.
       if (!cancel && stand_in->TopFrame) {
@@ -477,12 +501,9 @@ class GtkBrowserPeer final : public BrowserPeer {
       }
       return TRUE;
     }
-    if (cancel) {
+    if (cancel)
       self->load_requested_ = false;
-      webkit_policy_decision_ignore(decision);
-    } else {
-      webkit_policy_decision_use(decision);
-    }
+    self->AnswerDecision(decision, !cancel);
     g_object_unref(decision);
     return TRUE;
   }
@@ -683,7 +704,10 @@ class GtkBrowserPeer final : public BrowserPeer {
   std::unique_ptr<PageGuard> guard_;
   WebKitWebProcessTerminationReason stop_reason_ = WEBKIT_WEB_PROCESS_CRASHED;
   guint replace_idle_ = 0;
-  bool dead_ = false;  // the view's process died and the view awaits its replacement
+  bool dead_ = false;
+  bool deciding_ = false;             // this view's navigation decision is being made
+  bool stop_after_decision_ = false;  // a stop asked for meanwhile  // the view's process died and
+                                      // the view awaits its replacement
   guint flush_idle_ = 0;
   unsigned paint_wait_ = 0;  // numbers the waits for a blank page to be painted
   bool awaiting_paint_ = false;
