@@ -5,7 +5,8 @@ include_guard(GLOBAL)
 cmake_path(SET TAVREL_CHANNELS_SOURCE_ROOT NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/..")
 
 if(NOT TARGET channelgen)
-  add_executable(channelgen "${TAVREL_CHANNELS_SOURCE_ROOT}/tools/channelgen.cpp")
+  add_executable(channelgen "${TAVREL_CHANNELS_SOURCE_ROOT}/tools/channelgen.cpp"
+                            "${TAVREL_CHANNELS_SOURCE_ROOT}/tools/catalogue_parser.cpp")
   set_target_properties(channelgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")
 endif()
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: unit and backend tests under
-# the address and undefined-behaviour sanitizers, the build-data checks, and the end-to-end tests
-# under Xvfb.
+# the address and undefined-behaviour sanitizers, the build-data checks, the end-to-end tests under
+# Xvfb, and a short run of each fuzzer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-test"
@@ -14,3 +14,5 @@ if ! (cd "$top" && git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --W
   exit 1
 fi
 ctest --test-dir "$build" --output-on-failure --timeout 600 "$@"
+# Parsers and writers of outside text, fuzzed briefly; scripts/fuzz.sh runs them longer.
+"$top/scripts/fuzz.sh" 30

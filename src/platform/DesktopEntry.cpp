@@ -1,14 +1,22 @@
 #include "platform/DesktopEntry.h"
 
+#include <string_view>
+
 namespace tavrel {
 
 namespace {
 
-// Escapes of a string value: a reader turns them back before anything else.
+// Escapes of a string value: a reader turns them back before anything else. A reader also drops
+// the spaces at the start of a value, so a leading one is written as its escape.
 std::string EscapeValue(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
+  std::string_view rest = text;
+  if (rest.starts_with(' ')) {
+    out += "\\s";
+    rest.remove_prefix(1);
+  }
+  for (const char c : rest) {
     switch (c) {
       case '\\':
         out += "\\\\";

@@ -56,6 +56,12 @@ TEST(DesktopEntry, EscapesNameAndCommentAtValueLevelOnly) {
             "Exec=\"/opt/t\"\nComment=line1\\nline2\\tx\\r\\\\\n");
 }
 
+TEST(DesktopEntry, KeepsALeadingSpaceOfNameAndComment) {
+  EXPECT_EQ(FormatDesktopEntry(TShortcut{" tavrel", "/opt/t", "  /home/player/Desktop "}),
+            "[Desktop Entry]\nType=Application\nName=\\stavrel\nExec=\"/opt/t\"\n"
+            "Comment=\\s /home/player/Desktop \n");
+}
+
 TEST(DesktopEntry, EmptyNameAndCommentStillGiveEveryKey) {
   EXPECT_EQ(FormatDesktopEntry(TShortcut{"", "/opt/t", ""}),
             "[Desktop Entry]\nType=Application\nName=\nExec=\"/opt/t\"\nComment=\n");
