@@ -13,6 +13,7 @@ if ! (cd "$top" && git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --W
   echo "error: sources are not formatted; run clang-format -i on the files above" >&2
   exit 1
 fi
-ctest --test-dir "$build" --output-on-failure --timeout 600 "$@"
 # Parsers and writers of outside text, fuzzed briefly; scripts/fuzz.sh runs them longer.
 "$top/scripts/fuzz.sh" 30
+# Last, so that the test runner's summary closes the output.
+ctest --test-dir "$build" --output-on-failure --timeout 600 "$@"
