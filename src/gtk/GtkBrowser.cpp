@@ -39,6 +39,10 @@ namespace {
 
 constexpr const char* kBlank = "about:blank";
 
+// The first view still alive: the others are made on its web process, so that both windows
+// cost one process and its start-up once.
+GtkWidget* g_process_anchor = nullptr;
+
 // Settles once the page has been painted: the second animation frame begins after the first has
 // reached the screen.
 constexpr const char* kNextFrameScript =
@@ -212,7 +216,7 @@ std::string EncodeBeyondAscii(const std::string& url) {
 class GtkBrowserPeer final : public BrowserPeer {
  public:
   explicit GtkBrowserPeer(TWebBrowser& browser)
-      : browser_(browser), holder_(browser, CanvasNew(), this) {
+      : browser_(browser), holder_(browser, CanvasNew(), this), plain_pages_(FirstPeer()) {
     MakeView();
   }
 
@@ -319,8 +323,29 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   [[nodiscard]] TRect ViewBounds() const { return {0, 0, browser_.Width(), browser_.Height()}; }
 
+  // The first browser made is the launcher's.
+  static bool FirstPeer() {
+    static bool first = true;
+    return std::exchange(first, false);
+  }
+
   void MakeView() {
-    view_ = webkit_web_view_new_with_context(SharedWebContext());
+    if (g_process_anchor) {
+      view_ = webkit_web_view_new_with_related_view(WEBKIT_WEB_VIEW(g_process_anchor));
+    } else {
+      view_ = webkit_web_view_new_with_context(SharedWebContext());
+      g_process_anchor = view_;
+    }
+    // A related view would share the other's settings. The login page is a plain page: drawn
+    // without the GPU it is painted without first starting a GL context, which is most of the
+    // wait for the first picture, and costs less memory. The game page keeps the default.
+    WebKitSettings* settings = webkit_settings_new();
+    if (plain_pages_) {
+      webkit_settings_set_hardware_acceleration_policy(settings,
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+    webkit_web_view_set_settings(WEBKIT_WEB_VIEW(view_), settings);
+    g_object_unref(settings);
     g_object_ref_sink(view_);
     guard_ = std::make_unique<PageGuard>(view_);
     CanvasPlace(holder_.Widget(), view_, ViewBounds());
@@ -336,6 +361,8 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
   void DropView() {
+    if (g_process_anchor == view_)
+      g_process_anchor = nullptr;
     guard_.reset();
     g_signal_handlers_disconnect_by_data(view_, this);
     gtk_widget_destroy(view_);
@@ -671,6 +698,7 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   TWebBrowser& browser_;
   PlacedWidget holder_;
+  bool plain_pages_;  // the launcher's login pages, drawn without the GPU
   GtkWidget* view_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::deque<PendingNavigation> queued_;
