@@ -73,16 +73,18 @@ Page GamePage() {
 }
 
 struct Run {
+  double StartToRequest = 0;
   double StartToLogin = 0;
   GroupMemory AtLogin;
   double Handoff = 0;
 };
 
 struct Figures {
-  std::vector<double> start_to_login, handoff;
+  std::vector<double> start_to_request, start_to_login, handoff;
   std::vector<long> rss_kb, pss_kb;
   std::vector<int> processes;
   void Add(const Run& run) {
+    start_to_request.push_back(run.StartToRequest);
     start_to_login.push_back(run.StartToLogin);
     handoff.push_back(run.Handoff);
     rss_kb.push_back(run.AtLogin.ResidentKb);
@@ -142,6 +144,7 @@ std::optional<Run> RunOnce(const std::string& name, const std::filesystem::path&
   if (!WaitFor([&] { return Arrival(server, "/loaded/login").has_value(); }))
     return fail("the login page did not load");
   Run run;
+  run.StartToRequest = Seconds(start, *Arrival(server, login_path));
   run.StartToLogin = Seconds(start, *Arrival(server, "/loaded/login"));
   Settle();
   run.AtLogin = ReadGroupMemory(program.Pid());
@@ -245,6 +248,8 @@ int main(int argc, char** argv) {
 
   std::printf("medians of %d alternating runs, fresh home each\n", runs);
   std::printf("%-46s %9s %9s %7s\n", "", "client", "surf", "ratio");
+  Row("start -> login page requested", Median(ours.start_to_request),
+      Median(theirs.start_to_request), "s");
   Row("start -> login page loaded", Median(ours.start_to_login), Median(theirs.start_to_login),
       "s");
   Row("RSS of the process tree 2 s after load", Median(ours.rss_kb) / 1024.0,
