@@ -165,26 +165,34 @@ std::optional<Run> RunOnce(const std::string& name, const std::filesystem::path&
         }))
       return fail("the game window is not on screen");
     Settle();
-    const GroupMemory before = ReadGroupMemory(program.Pid());
+    const GroupMemory first = ReadGroupMemory(program.Pid());
     const int cx = game->Left + game->Width / 2;
     const int cy = game->Top + game->Height / 2;
+    // The first few reloads warm the engine up; what grows after them is what an hour adds.
+    const int warm_up = std::min(5, reloads);
+    GroupMemory warm = first;
     for (int i = 1; i <= reloads; ++i) {
       x.Click(cx, cy);
       x.PressKeys({"F5"});
       if (!WaitFor([&] { return Count(server, "/loaded/game") > static_cast<std::size_t>(i); }))
         return fail("a reload did not load the game page");
+      if (i == warm_up) {
+        Settle();
+        warm = ReadGroupMemory(program.Pid());
+      }
     }
     Settle();
-    const GroupMemory after = ReadGroupMemory(program.Pid());
+    const GroupMemory last = ReadGroupMemory(program.Pid());
     const auto growth = [](long from, long to) {
       return from > 0 ? 100.0 * static_cast<double>(to - from) / static_cast<double>(from) : 0.0;
     };
-    std::printf(
-        "after %d reloads through F5: RSS %.1f -> %.1f MB (%+.1f %%), "
-        "PSS %.1f -> %.1f MB (%+.1f %%)\n",
-        reloads, before.ResidentKb / 1024.0, after.ResidentKb / 1024.0,
-        growth(before.ResidentKb, after.ResidentKb), before.ProportionalKb / 1024.0,
-        after.ProportionalKb / 1024.0, growth(before.ProportionalKb, after.ProportionalKb));
+    std::printf("game page reloaded %d times through F5, RSS of the process tree:\n", reloads);
+    std::printf("  from its first load                %7.1f -> %7.1f MB  %+5.1f %%\n",
+                first.ResidentKb / 1024.0, last.ResidentKb / 1024.0,
+                growth(first.ResidentKb, last.ResidentKb));
+    std::printf("  from reload %d on                   %7.1f -> %7.1f MB  %+5.1f %%\n", warm_up,
+                warm.ResidentKb / 1024.0, last.ResidentKb / 1024.0,
+                growth(warm.ResidentKb, last.ResidentKb));
   }
   program.Kill();
   return run;
