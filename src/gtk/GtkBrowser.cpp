@@ -39,9 +39,24 @@ namespace {
 
 constexpr const char* kBlank = "about:blank";
 
-// The first view still alive: the others are made on its web process, so that both windows
-// cost one process and its start-up once.
+// The views are made on this one's web process, so that both windows cost one process and its
+// start-up once: the warm-up view while its process lives, else the first view still alive.
 GtkWidget* g_process_anchor = nullptr;
+GtkWidget* g_warm_view = nullptr;
+
+// The warm-up view's process died: later views start a process of their own again.
+void OnWarmProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
+  if (g_process_anchor == g_warm_view)
+    g_process_anchor = nullptr;
+  g_signal_handlers_disconnect_by_func(
+      g_warm_view, reinterpret_cast<gpointer>(OnWarmProcessTerminated), nullptr);
+  g_idle_add(
+      [](gpointer view) -> gboolean {
+        g_object_unref(view);
+        return G_SOURCE_REMOVE;
+      },
+      std::exchange(g_warm_view, nullptr));
+}
 
 // Settles once the page has been painted: the second animation frame begins after the first has
 // reached the screen.
@@ -720,6 +735,17 @@ class GtkBrowserPeer final : public BrowserPeer {
 };
 
 }  // namespace
+
+void WarmUpWebProcess() {
+  if (g_process_anchor)
+    return;
+  g_warm_view = webkit_web_view_new_with_context(SharedWebContext());
+  g_object_ref_sink(g_warm_view);
+  g_process_anchor = g_warm_view;
+  g_signal_connect(g_warm_view, "web-process-terminated", G_CALLBACK(OnWarmProcessTerminated),
+                   nullptr);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(g_warm_view), "about:blank");
+}
 
 std::unique_ptr<BrowserPeer> MakeBrowserPeer(TWebBrowser& browser) {
   return std::make_unique<GtkBrowserPeer>(browser);
