@@ -582,6 +582,8 @@ TEST(MessageFilter, RightPressesAndDoubleClicksCarryTheScreenPoint) {
   ASSERT_TRUE(msg.has_value());
   EXPECT_EQ(msg->message, WM_RBUTTONDBLCLK);
   // The toolkit's triple press is a third press, which the page would otherwise take.
+  press->button.x_root = 300;
+  press->button.y_root = 200;
   press->type = GDK_3BUTTON_PRESS;
   msg = TranslateEvent(press);
   ASSERT_TRUE(msg.has_value());
