@@ -4,29 +4,29 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace tavrel::bench {
 
 namespace {
 
-long StatusKb(const std::filesystem::path& process, const char* field) {
-  std::ifstream status(process / "status");
+long FieldKb(const std::filesystem::path& file, const char* field) {
+  std::ifstream in(file);
   std::string line;
-  while (std::getline(status, line)) {
+  while (std::getline(in, line)) {
     if (line.rfind(field, 0) == 0)
       return std::stol(line.substr(std::string{field}.size()));
   }
   return 0;
 }
 
-}  // namespace
-
-long ResidentKb(pid_t pid) {
-  return StatusKb(std::filesystem::path{"/proc"} / std::to_string(pid), "VmRSS:");
+long StatusKb(const std::filesystem::path& process, const char* field) {
+  return FieldKb(process / "status", field);
 }
 
-long GroupResidentKb(pid_t group) {
-  long total = 0;
+// Every live process of a process group.
+std::vector<std::filesystem::path> GroupProcesses(pid_t group) {
+  std::vector<std::filesystem::path> found;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos)
@@ -43,10 +43,33 @@ long GroupResidentKb(pid_t group) {
     long ppid = 0;
     long pgrp = 0;
     rest >> state >> ppid >> pgrp;
-    if (pgrp == group)
-      total += StatusKb(entry.path(), "VmRSS:");
+    if (pgrp == group && state != "Z")
+      found.push_back(entry.path());
   }
+  return found;
+}
+
+}  // namespace
+
+long ResidentKb(pid_t pid) {
+  return StatusKb(std::filesystem::path{"/proc"} / std::to_string(pid), "VmRSS:");
+}
+
+long GroupResidentKb(pid_t group) {
+  long total = 0;
+  for (const auto& process : GroupProcesses(group))
+    total += StatusKb(process, "VmRSS:");
   return total;
+}
+
+GroupMemory ReadGroupMemory(pid_t group) {
+  GroupMemory memory;
+  for (const auto& process : GroupProcesses(group)) {
+    memory.ResidentKb += StatusKb(process, "VmRSS:");
+    memory.ProportionalKb += FieldKb(process / "smaps_rollup", "Pss:");
+    ++memory.Processes;
+  }
+  return memory;
 }
 
 }  // namespace tavrel::bench

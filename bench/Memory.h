@@ -12,4 +12,13 @@ namespace tavrel::bench {
 // processes), in kilobytes.
 [[nodiscard]] long GroupResidentKb(pid_t group);
 
+// The same group's memory counted three ways: resident, proportional (pages shared between
+// processes split among them, so shared libraries count once) and the number of processes.
+struct GroupMemory {
+  long ResidentKb = 0;
+  long ProportionalKb = 0;
+  int Processes = 0;
+};
+[[nodiscard]] GroupMemory ReadGroupMemory(pid_t group);
+
 }  // namespace tavrel::bench

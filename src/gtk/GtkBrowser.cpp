@@ -39,6 +39,25 @@ namespace {
 
 constexpr const char* kBlank = "about:blank";
 
+// The views are made on this one's web process, so that both windows cost one process and its
+// start-up once: the warm-up view while its process lives, else the first view still alive.
+GtkWidget* g_process_anchor = nullptr;
+GtkWidget* g_warm_view = nullptr;
+
+// The warm-up view's process died: later views start a process of their own again.
+void OnWarmProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
+  if (g_process_anchor == g_warm_view)
+    g_process_anchor = nullptr;
+  g_signal_handlers_disconnect_by_func(
+      g_warm_view, reinterpret_cast<gpointer>(OnWarmProcessTerminated), nullptr);
+  g_idle_add(
+      [](gpointer view) -> gboolean {
+        g_object_unref(view);
+        return G_SOURCE_REMOVE;
+      },
+      std::exchange(g_warm_view, nullptr));
+}
+
 // Settles once the page has been painted: the second animation frame begins after the first has
 // reached the screen.
 constexpr const char* kNextFrameScript =
@@ -212,7 +231,7 @@ std::string EncodeBeyondAscii(const std::string& url) {
 class GtkBrowserPeer final : public BrowserPeer {
  public:
   explicit GtkBrowserPeer(TWebBrowser& browser)
-      : browser_(browser), holder_(browser, CanvasNew(), this) {
+      : browser_(browser), holder_(browser, CanvasNew(), this), plain_pages_(FirstPeer()) {
     MakeView();
   }
 
@@ -342,8 +361,29 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   [[nodiscard]] TRect ViewBounds() const { return {0, 0, browser_.Width(), browser_.Height()}; }
 
+  // The first browser made is the launcher's.
+  static bool FirstPeer() {
+    static bool first = true;
+    return std::exchange(first, false);
+  }
+
   void MakeView() {
-    view_ = webkit_web_view_new_with_context(SharedWebContext());
+    if (g_process_anchor) {
+      view_ = webkit_web_view_new_with_related_view(WEBKIT_WEB_VIEW(g_process_anchor));
+    } else {
+      view_ = webkit_web_view_new_with_context(SharedWebContext());
+      g_process_anchor = view_;
+    }
+    // A related view would share the other's settings. The login page is a plain page: drawn
+    // without the GPU it is painted without first starting a GL context, which is most of the
+    // wait for the first picture, and costs less memory. The game page keeps the default.
+    WebKitSettings* settings = webkit_settings_new();
+    if (plain_pages_) {
+      webkit_settings_set_hardware_acceleration_policy(settings,
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+    webkit_web_view_set_settings(WEBKIT_WEB_VIEW(view_), settings);
+    g_object_unref(settings);
     g_object_ref_sink(view_);
     guard_ = std::make_unique<PageGuard>(view_);
     CanvasPlace(holder_.Widget(), view_, ViewBounds());
@@ -359,6 +399,8 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
   void DropView() {
+    if (g_process_anchor == view_)
+      g_process_anchor = nullptr;
     guard_.reset();
     g_signal_handlers_disconnect_by_data(view_, this);
     gtk_widget_destroy(view_);
@@ -692,6 +734,7 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   TWebBrowser& browser_;
   PlacedWidget holder_;
+  bool plain_pages_;  // the launcher's login pages, drawn without the GPU
   GtkWidget* view_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::deque<PendingNavigation> queued_;
@@ -716,6 +759,17 @@ class GtkBrowserPeer final : public BrowserPeer {
 };
 
 }  // namespace
+
+void WarmUpWebProcess() {
+  if (g_process_anchor)
+    return;
+  g_warm_view = webkit_web_view_new_with_context(SharedWebContext());
+  g_object_ref_sink(g_warm_view);
+  g_process_anchor = g_warm_view;
+  g_signal_connect(g_warm_view, "web-process-terminated", G_CALLBACK(OnWarmProcessTerminated),
+                   nullptr);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(g_warm_view), "about:blank");
+}
 
 std::unique_ptr<BrowserPeer> MakeBrowserPeer(TWebBrowser& browser) {
   return std::make_unique<GtkBrowserPeer>(browser);

@@ -15,6 +15,10 @@ namespace tavrel::gtk {
 // use, kept for the run.
 [[nodiscard]] WebKitWebContext* SharedWebContext();
 
+// Starts the web process that every view of the program shares, before any window exists, so
+// that it comes up while the windows are being built.
+void WarmUpWebProcess();
+
 std::unique_ptr<BrowserPeer> MakeBrowserPeer(TWebBrowser& browser);
 
 }  // namespace tavrel::gtk

@@ -189,7 +189,12 @@ std::string PageScript() {
 }  // namespace
 
 void InstallLaunchScript(WebKitWebView* view) {
+  // Views on one web process share their content manager; the script must run once per page.
+  static constexpr const char* kInstalledKey = "tavrel-launch-script";
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  if (g_object_get_data(G_OBJECT(content), kInstalledKey))
+    return;
+  g_object_set_data(G_OBJECT(content), kInstalledKey, GINT_TO_POINTER(1));
   const std::string source = PageScript();
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,

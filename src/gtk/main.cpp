@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/App.h"
+#include "gtk/GtkBrowser.h"
 #include "gtk/GtkServices.h"
 #include "gtk/GtkToolkit.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
                  display ? display : "");
     return 1;
   }
+  tavrel::gtk::WarmUpWebProcess();
   tavrel::gtk::GtkToolkit toolkit;
   tavrel::gtk::GtkServices services;
   return tavrel::RunApplication(toolkit, services);

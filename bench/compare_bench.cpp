@@ -1,0 +1,273 @@
+// Compares the client with surf, a minimal browser on the same engine, on the same loopback
+// pages: start to login page loaded, memory of the process tree at the login screen, and the
+// submit of the login form to the game page loaded (the client hands over to its game window,
+// surf posts the same form straight to the game page). Runs alternate between the two, each in a
+// fresh home; figures are medians. Then the client reloads its game page with F5 many times and
+// the growth of its memory is printed.
+// Usage: compare_bench <client program> <shipped program> [runs] [reloads]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Memory.h"
+#include "harness/FixtureServer.h"
+#include "harness/Program.h"
+#include "harness/Sandbox.h"
+#include "harness/VirtualScreen.h"
+#include "harness/WaitFor.h"
+#include "harness/XSession.h"
+
+namespace {
+
+using namespace tavrel::e2e;
+using tavrel::bench::GroupMemory;
+using tavrel::bench::ReadGroupMemory;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kSettle{2000};
+
+std::string Address(const std::string& path) {
+  return "http://127.0.0.1:" + std::to_string(TAVREL_E2E_PORT) + path;
+}
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+template <typename T>
+T Median(std::vector<T> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? T{} : values[values.size() / 2];
+}
+
+// The login page tells the server when it has loaded, then waits for the server's word before
+// it submits its form, so that memory is read at a quiet login screen.
+Page LoginPage(const std::string& action) {
+  return {
+      "<!DOCTYPE html><html><head><title>Login</title></head>"
+      "<body style='background:#3cb371'><p>Login</p>"
+      "<form id=f method=post action='" +
+      action +
+      "'><input name=user value=player><input name=password value=secret></form>"
+      "<script>addEventListener('load', () => {"
+      "fetch('/loaded/login', {cache: 'no-store'})"
+      ".then(() => fetch('/go', {cache: 'no-store'}))"
+      ".then(() => document.getElementById('f').submit());});</script></body></html>"};
+}
+
+Page GamePage() {
+  return {
+      "<!DOCTYPE html><html><head><title>Game</title></head>"
+      "<body style='background:#2050c0'><p>Game</p>"
+      "<script>addEventListener('load', () => "
+      "fetch('/loaded/game?' + Date.now(), {cache: 'no-store'}));</script></body></html>",
+      "text/html; charset=utf-8",
+      200,
+      {{"Cache-Control", "no-store"}}};
+}
+
+struct Run {
+  double StartToRequest = 0;
+  double StartToLogin = 0;
+  GroupMemory AtLogin;
+  double Handoff = 0;
+};
+
+struct Figures {
+  std::vector<double> start_to_request, start_to_login, handoff;
+  std::vector<long> rss_kb, pss_kb;
+  std::vector<int> processes;
+  void Add(const Run& run) {
+    start_to_request.push_back(run.StartToRequest);
+    start_to_login.push_back(run.StartToLogin);
+    handoff.push_back(run.Handoff);
+    rss_kb.push_back(run.AtLogin.ResidentKb);
+    pss_kb.push_back(run.AtLogin.ProportionalKb);
+    processes.push_back(run.AtLogin.Processes);
+  }
+};
+
+std::optional<Clock::time_point> Arrival(const FixtureServer& server, const std::string& path,
+                                         std::size_t nth = 0) {
+  std::size_t seen = 0;
+  for (const Request& r : server.Requests()) {
+    if (r.Path() == path && seen++ == nth)
+      return r.Arrived;
+  }
+  return std::nullopt;
+}
+
+std::size_t Count(const FixtureServer& server, const std::string& path) {
+  std::size_t n = 0;
+  for (const Request& r : server.Requests())
+    n += r.Path() == path ? 1 : 0;
+  return n;
+}
+
+void Settle() {
+  (void)WaitFor([] { return false; }, kSettle);
+}
+
+// One run of a browser: start, login page loaded, memory, then the form's submit to the game
+// page loaded. With reloads, the game page is then reloaded through F5 that many times.
+std::optional<Run> RunOnce(const std::string& name, const std::filesystem::path& executable,
+                           std::vector<std::string> arguments, const std::string& login_path,
+                           const std::string& action, XSession& x, int reloads = 0) {
+  Sandbox sandbox;
+  FixtureServer server(TAVREL_E2E_PORT);
+  server.Route(login_path, LoginPage(action));
+  server.Route("/game/bench", GamePage());
+  server.Route("/loaded/login", {"", "text/plain"});
+  server.Route("/loaded/game", {"", "text/plain"});
+  server.Route("/go", {"", "text/plain"});
+  server.Hold("/go");
+
+  Launch launch;
+  launch.Executable = executable;
+  launch.Arguments = std::move(arguments);
+  launch.WorkingDirectory = sandbox.Home();
+  launch.Environment = sandbox.Environment(VirtualScreen::Shared().Display());
+  launch.Log = sandbox.Root() / (name + ".log");
+  const Clock::time_point start = Clock::now();
+  Program program(launch);
+
+  const auto fail = [&](const char* what) {
+    std::cerr << name << ": " << what << "; program " << program.Status() << "\n";
+    return std::nullopt;
+  };
+  if (!WaitFor([&] { return Arrival(server, "/loaded/login").has_value(); }))
+    return fail("the login page did not load");
+  Run run;
+  run.StartToRequest = Seconds(start, *Arrival(server, login_path));
+  run.StartToLogin = Seconds(start, *Arrival(server, "/loaded/login"));
+  Settle();
+  run.AtLogin = ReadGroupMemory(program.Pid());
+
+  if (!WaitFor([&] { return Count(server, "/go") > 0; }))
+    return fail("the login page did not ask to go on");
+  const Clock::time_point submit = Clock::now();
+  server.Release("/go");
+  if (!WaitFor([&] { return Count(server, "/loaded/game") > 0; }))
+    return fail("the game page did not load");
+  run.Handoff = Seconds(submit, *Arrival(server, "/loaded/game"));
+
+  if (reloads > 0) {
+    std::optional<WindowState> game;
+    if (!WaitFor([&] {
+          game = x.FindWindow(program.Pid(), "Form2");
+          return game && game->Viewable;
+        }))
+      return fail("the game window is not on screen");
+    Settle();
+    const GroupMemory first = ReadGroupMemory(program.Pid());
+    const int cx = game->Left + game->Width / 2;
+    const int cy = game->Top + game->Height / 2;
+    // The first few reloads warm the engine up; what grows after them is what an hour adds.
+    const int warm_up = std::min(5, reloads);
+    GroupMemory warm = first;
+    for (int i = 1; i <= reloads; ++i) {
+      x.Click(cx, cy);
+      x.PressKeys({"F5"});
+      if (!WaitFor([&] { return Count(server, "/loaded/game") > static_cast<std::size_t>(i); }))
+        return fail("a reload did not load the game page");
+      if (i == warm_up) {
+        Settle();
+        warm = ReadGroupMemory(program.Pid());
+      }
+    }
+    Settle();
+    const GroupMemory last = ReadGroupMemory(program.Pid());
+    const auto growth = [](long from, long to) {
+      return from > 0 ? 100.0 * static_cast<double>(to - from) / static_cast<double>(from) : 0.0;
+    };
+    std::printf("game page reloaded %d times through F5, RSS of the process tree:\n", reloads);
+    std::printf("  from its first load                %7.1f -> %7.1f MB  %+5.1f %%\n",
+                first.ResidentKb / 1024.0, last.ResidentKb / 1024.0,
+                growth(first.ResidentKb, last.ResidentKb));
+    std::printf("  from reload %d on                   %7.1f -> %7.1f MB  %+5.1f %%\n", warm_up,
+                warm.ResidentKb / 1024.0, last.ResidentKb / 1024.0,
+                growth(warm.ResidentKb, last.ResidentKb));
+  }
+  program.Kill();
+  return run;
+}
+
+// The size of the program once its symbols are stripped, as it ships.
+long StrippedSize(const std::filesystem::path& program) {
+  const std::filesystem::path stripped =
+      std::filesystem::temp_directory_path() / "tavrel-bench-stripped";
+  const std::string command =
+      "strip -o '" + stripped.string() + "' '" + program.string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0)
+    return -1;
+  const auto size = static_cast<long>(std::filesystem::file_size(stripped));
+  std::filesystem::remove(stripped);
+  return size;
+}
+
+void Row(const char* what, double client, double surf, const char* unit) {
+  std::printf("%-46s %9.3f %9.3f %7.2f  %s\n", what, client, surf, surf > 0 ? client / surf : 0.0,
+              unit);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: compare_bench <client program> <shipped program> [runs] [reloads]\n";
+    return 2;
+  }
+  const std::filesystem::path client = std::filesystem::absolute(argv[1]);
+  const std::filesystem::path shipped = std::filesystem::absolute(argv[2]);
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const int reloads = argc > 4 ? std::max(0, std::atoi(argv[4])) : 50;
+  const std::filesystem::path surf = "/usr/bin/surf";
+  if (!std::filesystem::exists(surf)) {
+    std::cerr << "surf is not installed\n";
+    return 1;
+  }
+  if (!VirtualScreen::Shared().Start()) {
+    std::cerr << "cannot start Xvfb: " << VirtualScreen::Shared().Error() << "\n";
+    return 1;
+  }
+  XSession x(VirtualScreen::Shared().Display());
+  Figures ours, theirs;
+  for (int i = 0; i < runs; ++i) {
+    auto mine = RunOnce("client", client, {}, "/login/121",
+                        "client://loadgame|" + Address("/game/bench"), x);
+    auto other =
+        RunOnce("surf", surf, {Address("/login/surf")}, "/login/surf", Address("/game/bench"), x);
+    if (!mine || !other)
+      return 1;
+    ours.Add(*mine);
+    theirs.Add(*other);
+  }
+  if (reloads > 0 && !RunOnce("client", client, {}, "/login/121",
+                              "client://loadgame|" + Address("/game/bench"), x, reloads)) {
+    return 1;
+  }
+  VirtualScreen::Shared().Stop();
+
+  std::printf("medians of %d alternating runs, fresh home each\n", runs);
+  std::printf("%-46s %9s %9s %7s\n", "", "client", "surf", "ratio");
+  Row("start -> login page requested", Median(ours.start_to_request),
+      Median(theirs.start_to_request), "s");
+  Row("start -> login page loaded", Median(ours.start_to_login), Median(theirs.start_to_login),
+      "s");
+  Row("RSS of the process tree 2 s after load", Median(ours.rss_kb) / 1024.0,
+      Median(theirs.rss_kb) / 1024.0, "MB");
+  Row("PSS of the process tree 2 s after load", Median(ours.pss_kb) / 1024.0,
+      Median(theirs.pss_kb) / 1024.0, "MB");
+  Row("processes", Median(ours.processes), Median(theirs.processes), "");
+  Row("login form submitted -> game page loaded", Median(ours.handoff), Median(theirs.handoff),
+      "s");
+  std::printf("%-46s %9.3f %9s %7s  MB\n", "program file, stripped",
+              static_cast<double>(StrippedSize(shipped)) / 1e6, "", "");
+  return 0;
+}
