@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang in build-fuzz/ and runs each for SECONDS (default 600) under
-# the address and undefined-behaviour sanitizers, starting from the seeds in fuzz/corpus/. A crash
-# or a broken property ends the script with a non-zero exit; the input that did it is kept in
+# the address and undefined-behaviour sanitizers, starting from the inputs kept in fuzz/corpus/. A
+# crash or a broken property ends the script with a non-zero exit; the input that did it is kept in
 # build-fuzz/crashes/. Inputs the fuzzers find are kept in build-fuzz/corpus/ for the next run.
 # Usage: scripts/fuzz.sh [seconds] [target...]   (targets: catalogue launch_rules desktop_entry)
 set -euo pipefail
