@@ -128,12 +128,9 @@ std::optional<Run> RunOnce(const std::string& name, const std::filesystem::path&
   server.Route("/go", {"", "text/plain"});
   server.Hold("/go");
 
-  Launch launch;
-  launch.Executable = executable;
+  Launch launch = SandboxedLaunch(sandbox, executable, VirtualScreen::Shared().Display(),
+                                  sandbox.Root() / (name + ".log"));
   launch.Arguments = std::move(arguments);
-  launch.WorkingDirectory = sandbox.Home();
-  launch.Environment = sandbox.Environment(VirtualScreen::Shared().Display());
-  launch.Log = sandbox.Root() / (name + ".log");
   const Clock::time_point start = Clock::now();
   Program program(launch);
 

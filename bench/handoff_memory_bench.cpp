@@ -57,12 +57,9 @@ int main(int argc, char** argv) {
   server.Route("/game/qlnx", {"<!DOCTYPE html><html><head><title>Bench</title></head>"
                               "<body style='background:#2050c0'></body></html>"});
 
-  Launch launch;
-  launch.Executable = std::filesystem::path{TAVREL_E2E_PROGRAM_DIR} / "tavrel_e2e_1";
-  launch.WorkingDirectory = sandbox.Home();
-  launch.Environment = sandbox.Environment(VirtualScreen::Shared().Display());
-  launch.Log = sandbox.Root() / "program.log";
-  Program program(launch);
+  Program program(
+      SandboxedLaunch(sandbox, std::filesystem::path{TAVREL_E2E_PROGRAM_DIR} / "tavrel_e2e_1",
+                      VirtualScreen::Shared().Display(), sandbox.Root() / "program.log"));
 
   const auto settle = [] { (void)WaitFor([] { return false; }, std::chrono::seconds{2}); };
   if (!WaitFor([&] { return GameRequests(server) >= kWarmUp; })) {

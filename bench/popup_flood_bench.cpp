@@ -43,12 +43,9 @@ int main() {
                 "<script>document.onclick=function(){var n=0;for(var i=0;i<300;++i)"
                 "if(window.open('/popup','','width=200,height=150'))++n;"
                 "new Image().src='/opened?n='+n;};</script></body></html>"});
-  Launch launch;
-  launch.Executable = std::filesystem::path{TAVREL_E2E_PROGRAM_DIR} / "tavrel_e2e_121";
-  launch.WorkingDirectory = sandbox.Home();
-  launch.Environment = sandbox.Environment(VirtualScreen::Shared().Display());
-  launch.Log = sandbox.Root() / "program.log";
-  Program program(launch);
+  Program program(
+      SandboxedLaunch(sandbox, std::filesystem::path{TAVREL_E2E_PROGRAM_DIR} / "tavrel_e2e_121",
+                      VirtualScreen::Shared().Display(), sandbox.Root() / "program.log"));
 
   std::optional<WindowState> launcher;
   if (!WaitFor([&] {

@@ -60,11 +60,8 @@ bool RunOnce(const std::filesystem::path& program_file, XSession& x, Figures& fi
   server.Route("/game/bench", {"<!DOCTYPE html><html><head><title>Bench</title></head>"
                                "<body style='background:#2050c0'></body></html>"});
 
-  Launch launch;
-  launch.Executable = program_file;
-  launch.WorkingDirectory = sandbox.Home();
-  launch.Environment = sandbox.Environment(VirtualScreen::Shared().Display());
-  launch.Log = sandbox.Root() / "program.log";
+  const Launch launch = SandboxedLaunch(sandbox, program_file, VirtualScreen::Shared().Display(),
+                                        sandbox.Root() / "program.log");
   const Clock::time_point start = Clock::now();
   Program program(launch);
 

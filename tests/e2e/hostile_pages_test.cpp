@@ -97,6 +97,19 @@ class HostilePage : public E2eTest {
     return shown.Last.value_or(WindowState{});
   }
 
+  // The game window, once shown with the game page painted.
+  WindowState ShowGamePage() {
+    const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
+    EXPECT_TRUE(game.Held) << "the game window (role Form2) is not shown";
+    if (!game.Held)
+      return WindowState{};
+    const ScreenPoint centre = GamePageCentre(*game.Last);
+    EXPECT_TRUE(WaitFor([&] {
+      return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
+    })) << "the game page does not show";
+    return *game.Last;
+  }
+
   void ClickPage(const WindowState& launcher, int dx = 0) {
     const int x = launcher.Left + kPanelLeft + kPanelWidth / 2 + dx;
     const int y = launcher.Top + kPanelTop + kPanelHeight / 2;
@@ -299,20 +312,15 @@ TEST_F(HostilePage, AHiddenLoginPageCannotKeepTheGameFromExiting) {
                                          "location.href='" +
                                              Address("/game/qlnx/start") + "';</script>")});
   Start(1);
-  const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
-  ASSERT_TRUE(game.Held) << "the game window (role Form2) is not shown";
-  const ScreenPoint centre = GamePageCentre(*game.Last);
-  ASSERT_TRUE(WaitFor([&] {
-    return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
-  })) << "the game page does not show";
+  const WindowState game = ShowGamePage();
+  ASSERT_FALSE(HasFailure());
   const auto looping =
       server_->WaitForRequest([](const Request& r) { return r.Path() == "/looping"; });
   if (looping) {
     // The hidden page is in its loop, or the launcher let go of it: either way no dialog shows.
     EXPECT_TRUE(OtherWindows().empty()) << "a dialog of the hidden login page shows";
   }
-  x_->Click(game.Last->Left + game.Last->Width - kExitButtonFromRight,
-            game.Last->Top + kExitButtonCentreY);
+  x_->Click(game.Left + game.Width - kExitButtonFromRight, game.Top + kExitButtonCentreY);
   ASSERT_TRUE(WaitFor([&] { return program_->Exited(); }))
       << "the program still runs after the game window's exit button was clicked";
   EXPECT_EQ(program_->ExitCode(), 0) << program_->Status();
@@ -369,12 +377,9 @@ TEST_F(HostilePage, TheGameWindowRecoversFromADeadWebProcess) {
       {LaunchingLoginPage({.How = LaunchBy::PostForm,
                            .Addresses = {"client://loadgame|" + Address("/game/121/start")}})});
   Start(121);
-  const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
-  ASSERT_TRUE(game.Held) << "the game window (role Form2) is not shown";
-  const ScreenPoint centre = GamePageCentre(*game.Last);
-  ASSERT_TRUE(WaitFor([&] {
-    return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
-  })) << "the game page does not show";
+  const WindowState game = ShowGamePage();
+  ASSERT_FALSE(HasFailure());
+  const ScreenPoint centre = GamePageCentre(game);
 
   const std::vector<pid_t> web = WebProcessesOf(program_->Pid());
   ASSERT_FALSE(web.empty()) << "the program has no web process";

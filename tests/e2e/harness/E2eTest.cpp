@@ -125,10 +125,8 @@ Program& E2eTest::StartFile(const std::filesystem::path& executable,
     throw std::runtime_error("no program at " + executable.string() +
                              "; build the e2e_tests target");
   }
-  Launch launch;
-  launch.Executable = executable;
-  launch.WorkingDirectory = sandbox_->Home();
-  launch.Environment = sandbox_->Environment(VirtualScreen::Shared().Display());
+  Launch launch = SandboxedLaunch(*sandbox_, executable, VirtualScreen::Shared().Display(),
+                                  OutputDir() / "program.log");
   for (const auto& [name, value] : environment_changes_) {
     if (value) {
       launch.Environment[name] = *value;
@@ -136,7 +134,6 @@ Program& E2eTest::StartFile(const std::filesystem::path& executable,
       launch.Environment.erase(name);
     }
   }
-  launch.Log = OutputDir() / "program.log";
   launch.Network = network;
   program_ = std::make_unique<Program>(launch);
   return *program_;
@@ -145,15 +142,13 @@ Program& E2eTest::StartFile(const std::filesystem::path& executable,
 Program& E2eTest::StartDesktopPart(const std::string& executable,
                                    const std::vector<std::string>& arguments,
                                    const std::map<std::string, std::string>& environment) {
-  Launch launch;
-  launch.Executable = executable;
+  Launch launch = SandboxedLaunch(
+      *sandbox_, executable, VirtualScreen::Shared().Display(),
+      OutputDir() / (std::filesystem::path{executable}.filename().string() + ".log"));
   launch.Arguments = arguments;
-  launch.WorkingDirectory = sandbox_->Home();
-  launch.Environment = sandbox_->Environment(VirtualScreen::Shared().Display());
   for (const auto& [name, value] : environment) {
     launch.Environment[name] = value;
   }
-  launch.Log = OutputDir() / (std::filesystem::path{executable}.filename().string() + ".log");
   desktop_parts_.push_back(std::make_unique<Program>(launch));
   return *desktop_parts_.back();
 }

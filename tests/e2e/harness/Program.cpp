@@ -45,6 +45,16 @@ void PrepareChild(gpointer data) {
 
 }  // namespace
 
+Launch SandboxedLaunch(const Sandbox& sandbox, const std::filesystem::path& executable,
+                       const std::string& display, const std::filesystem::path& log) {
+  Launch launch;
+  launch.Executable = executable;
+  launch.WorkingDirectory = sandbox.Home();
+  launch.Environment = sandbox.Environment(display);
+  launch.Log = log;
+  return launch;
+}
+
 Program::Program(const Launch& launch) {
   std::filesystem::create_directories(launch.Log.parent_path());
   const int log = open(launch.Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -14,6 +14,7 @@
 namespace tavrel::e2e {
 
 class NetworkNamespace;
+class Sandbox;
 
 struct Launch {
   std::filesystem::path Executable;
@@ -23,6 +24,12 @@ struct Launch {
   std::filesystem::path Log;                       // receives the program's stdout and stderr
   const NetworkNamespace* Network = nullptr;       // nullptr: the machine's own network
 };
+
+// A start of executable in the sandbox's home, with the sandbox's whole environment on display,
+// its output going to log.
+[[nodiscard]] Launch SandboxedLaunch(const Sandbox& sandbox,
+                                     const std::filesystem::path& executable,
+                                     const std::string& display, const std::filesystem::path& log);
 
 class Program {
  public:
