@@ -651,9 +651,8 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   // The page's process is gone, and with it what the view showed: a page of our own says so
   // under the page's address, so the address is still the location a reload or the login step
-  // loads again.
-  // The view itself is made anew: one whose process died does not paint what a new process
-  // draws for it.
+  // loads again. The view itself is made anew: one whose process died does not paint what a new
+  // process draws for it.
   static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                   gpointer data) {
     auto* self = static_cast<GtkBrowserPeer*>(data);
@@ -747,10 +746,9 @@ class GtkBrowserPeer final : public BrowserPeer {
   std::unique_ptr<PageGuard> guard_;
   WebKitWebProcessTerminationReason stop_reason_ = WEBKIT_WEB_PROCESS_CRASHED;
   guint replace_idle_ = 0;
-  bool dead_ = false;
+  bool dead_ = false;                 // the view's process died and the view awaits its replacement
   bool deciding_ = false;             // this view's navigation decision is being made
-  bool stop_after_decision_ = false;  // a stop asked for meanwhile  // the view's process died and
-                                      // the view awaits its replacement
+  bool stop_after_decision_ = false;  // a stop asked for meanwhile
   guint flush_idle_ = 0;
   unsigned paint_wait_ = 0;  // numbers the waits for a blank page to be painted
   bool awaiting_paint_ = false;
