@@ -1,5 +1,6 @@
 #include "core/CleanCache.h"
 
+#include "core/Artwork.h"
 #include "core/GameForm.h"
 
 namespace tavrel {
@@ -26,6 +27,7 @@ TForm3::TForm3(TApplication& application) : TForm(application, "Form3") {
 
 void TForm3::BuildFormDescription() {
   SetCaption("清理缓存");
+  Icon = artwork::kAppIcon;
   DialogFrame = true;
   Position = TPosition::poScreenCenter;
   SetColor(clCream);

@@ -74,6 +74,7 @@ TForm1::TForm1(TApplication& application, std::int32_t channel) : TForm(applicat
 
 void TForm1::BuildFormDescription() {
   SetCaption("Tavrel");
+  Icon = artwork::kAppIcon;
   SetColor(clBlue);
   TransparentColor = true;
   SetBounds(360, 125, 1134, 691);

@@ -63,6 +63,7 @@ TForm2::TForm2(TApplication& application) : TForm(application, "Form2") {
 
 void TForm2::BuildFormDescription() {
   SetCaption("Tavrel");
+  Icon = artwork::kAppIcon;
   SetColor(clBlack);
   AppWindow = true;
   MinWidth = 800;

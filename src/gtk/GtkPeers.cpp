@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/Artwork.h"
 #include "gtk/GtkCanvas.h"
 #include "gtk/GtkCommon.h"
 #include "gtk/GtkToolkit.h"
@@ -173,7 +172,7 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     }
     gtk_window_set_role(GTK_WINDOW(window_), form.Name().c_str());
     gtk_window_set_title(GTK_WINDOW(window_), form.Caption().c_str());
-    if (GdkPixbuf* icon = LoadPicture(artwork::kAppIcon.Resource)) {
+    if (GdkPixbuf* icon = LoadPicture(form.Icon.Resource)) {
       gtk_window_set_icon(GTK_WINDOW(window_), icon);
     }
     if (form.MinWidth > 0 || form.MinHeight > 0) {

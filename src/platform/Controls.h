@@ -426,6 +426,7 @@ class TForm : public TWinControl {
   bool TransparentColor = false;  // pixels left in the form's colour are see-through
   bool AppWindow = false;         // a taskbar entry of its own
   bool DialogFrame = false;       // the desktop's fixed dialog frame with a title, not resizable
+  TBitmap Icon;                   // the window's icon; the desktop's default when empty
 
   void SetBounds(int left, int top, int width, int height) override;
   void SetVisible(bool visible) override;

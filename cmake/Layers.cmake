@@ -1,0 +1,54 @@
+# The layers as targets. Sources name headers by layer ("platform/Controls.h", "core/App.h"), and
+# each target's include roots hold only the layers it may use: build/layers/<layer>/<layer> links
+# to src/<layer>, and a target sees build/layers/<layer> of its own layer and those below it.
+# An include that crosses a layer the wrong way is then "No such file or directory".
+#
+#   tavrel_platform  interfaces and the retained model; standard C++ only
+#   tavrel_core      the system's own code; sees platform
+#   tavrel_gtk       the GTK/WebKitGTK backend; sees platform (never core)
+#   tavrel_fakes     recording fakes for the unit tests; sees platform
+#
+# The program's entry point (src/gtk/main.cpp) is where core and backend meet: it is compiled in
+# the program's target, which sees both.
+include_guard(GLOBAL)
+
+set(TAVREL_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
+foreach(layer platform core gtk fakes)
+  file(MAKE_DIRECTORY ${TAVREL_LAYER_ROOTS}/${layer})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${layer} ${TAVREL_LAYER_ROOTS}/${layer}/${layer}
+       SYMBOLIC)
+endforeach()
+
+file(GLOB TAVREL_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/*.cpp)
+file(GLOB TAVREL_CORE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/core/*.cpp)
+file(GLOB TAVREL_GTK_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/gtk/*.cpp)
+list(REMOVE_ITEM TAVREL_GTK_SOURCES ${PROJECT_SOURCE_DIR}/src/gtk/main.cpp)
+file(GLOB TAVREL_FAKES_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/fakes/*.cpp)
+
+# tavrel_layer_libraries(<suffix> [options...]): tavrel_platform<suffix>, tavrel_core<suffix> and
+# tavrel_gtk<suffix>, compiled and linked with the options (the tests' sanitizers, say).
+function(tavrel_layer_libraries suffix)
+  set(platform tavrel_platform${suffix})
+  add_library(${platform} STATIC ${TAVREL_PLATFORM_SOURCES})
+  target_include_directories(${platform} PUBLIC ${TAVREL_LAYER_ROOTS}/platform)
+  if(ARGN)
+    target_compile_options(${platform} PUBLIC ${ARGN})
+    target_link_options(${platform} PUBLIC ${ARGN})
+  endif()
+
+  add_library(tavrel_core${suffix} STATIC ${TAVREL_CORE_SOURCES})
+  target_include_directories(tavrel_core${suffix} PUBLIC ${TAVREL_LAYER_ROOTS}/core)
+  target_link_libraries(tavrel_core${suffix} PUBLIC ${platform})
+
+  # Object files: the program and the backend tests take them whole.
+  add_library(tavrel_gtk${suffix} OBJECT ${TAVREL_GTK_SOURCES})
+  target_include_directories(tavrel_gtk${suffix} PUBLIC ${TAVREL_LAYER_ROOTS}/gtk)
+  target_link_libraries(tavrel_gtk${suffix} PUBLIC ${platform} PkgConfig::GTK)
+endfunction()
+
+# tavrel_fakes_library(<suffix>): the fakes over tavrel_platform<suffix>.
+function(tavrel_fakes_library suffix)
+  add_library(tavrel_fakes${suffix} STATIC ${TAVREL_FAKES_SOURCES})
+  target_include_directories(tavrel_fakes${suffix} PUBLIC ${TAVREL_LAYER_ROOTS}/fakes)
+  target_link_libraries(tavrel_fakes${suffix} PUBLIC tavrel_platform${suffix})
+endfunction()
