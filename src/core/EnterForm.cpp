@@ -18,7 +18,7 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr std::string_view kBlank = "about:blank";
+constexpr std::string_view kBlank = kBlankPage;
 
 // Reads the root element's style; the script throws where a read fails.
 const std::string kRootLookupScript = WithRootElement("if(e!=null){var s=e.style;}return 'ok';");

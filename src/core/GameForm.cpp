@@ -10,7 +10,7 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-constexpr std::string_view kBlank = "about:blank";
+constexpr std::string_view kBlank = kBlankPage;
 
 // Clips the document's overflow on its root element. Throws where the document does not answer.
 const std::string kClipOverflowScript =

@@ -93,7 +93,6 @@ class FakeToolkit : public Toolkit {
   std::map<const TControl*, FakeBrowserPeer*> browsers_;
   std::map<const TControl*, FakeGraphicPeer*> graphics_;
   WindowHandle next_handle_ = 100;
-  friend class FakePeerBase;
 };
 
 class FakeBrowserPeer : public BrowserPeer {

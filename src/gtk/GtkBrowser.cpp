@@ -1,237 +1,43 @@
+// The browser control on WebKitGTK: one web view per control, every view on the program's shared
+// web context and process. The order of navigations around a blank page is NavigationQueue's; this
+// peer carries it out and waits for the blank page to be painted. A view whose web process died is
+// replaced by a new one showing a page that says so. Limits: no back/forward, no zoom.
 #include "gtk/GtkBrowser.h"
 
-#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "gtk/GtkCanvas.h"
 #include "gtk/GtkCommon.h"
+#include "gtk/GtkErrorPages.h"
 #include "gtk/GtkLaunchScript.h"
+#include "gtk/GtkNavigationRequest.h"
 #include "gtk/GtkPageGuard.h"
 #include "gtk/GtkPeers.h"
+#include "gtk/GtkScriptWindow.h"
 #include "gtk/GtkToolkit.h"
 #include "platform/Application.h"
+#include "platform/NavigationQueue.h"
 #include "platform/StandInNavigation.h"
 
 namespace tavrel::gtk {
 
-WebKitWebContext* SharedWebContext() {
-  static WebKitWebContext* const context = [] {
-    gchar* data = g_build_filename(g_get_user_data_dir(), "tavrel", nullptr);
-    gchar* cache = g_build_filename(g_get_user_cache_dir(), "tavrel", nullptr);
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data, "base-cache-directory", cache, nullptr);
-    WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
-    gchar* cookies = g_build_filename(data, "cookies.sqlite", nullptr);
-    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(made),
-                                                 cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    g_free(cookies);
-    g_free(cache);
-    g_free(data);
-    return made;
-  }();
-  return context;
-}
-
 namespace {
-
-constexpr const char* kBlank = "about:blank";
-
-// The views are made on this one's web process, so that both windows cost one process and its
-// start-up once: the warm-up view while its process lives, else the first view still alive.
-GtkWidget* g_process_anchor = nullptr;
-GtkWidget* g_warm_view = nullptr;
-
-// The warm-up view's process died: later views start a process of their own again.
-void OnWarmProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
-  if (g_process_anchor == g_warm_view)
-    g_process_anchor = nullptr;
-  g_signal_handlers_disconnect_by_func(
-      g_warm_view, reinterpret_cast<gpointer>(OnWarmProcessTerminated), nullptr);
-  g_idle_add(
-      [](gpointer view) -> gboolean {
-        g_object_unref(view);
-        return G_SOURCE_REMOVE;
-      },
-      std::exchange(g_warm_view, nullptr));
-}
 
 // Settles once the page has been painted: the second animation frame begins after the first has
 // reached the screen.
 constexpr const char* kNextFrameScript =
     "await new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)));";
 
-// The page's own request, kept past its policy decision so that another view can send it again
-// with its method, body and headers.
-class NavigationRequest final : public TNavigationRequest {
- public:
-  explicit NavigationRequest(WebKitURIRequest* request)
-      : request_(WEBKIT_URI_REQUEST(g_object_ref(request))) {}
-  ~NavigationRequest() override { g_object_unref(request_); }
-  NavigationRequest(const NavigationRequest&) = delete;
-  NavigationRequest& operator=(const NavigationRequest&) = delete;
-  [[nodiscard]] WebKitURIRequest* Get() const { return request_; }
-
- private:
-  WebKitURIRequest* request_;
-};
-
-GtkWidget* OpenScriptWindow(WebKitWebView* opener);
-
-// A window the page opened (window.open, target=_blank): a plain browser window of the
-// program's own, on the opener's web process.
-class ScriptWindow {
- public:
-  static GtkWidget* Open(WebKitWebView* opener) {
-    auto* self = new ScriptWindow();
-    self->view_ = webkit_web_view_new_with_related_view(opener);
-    self->guard_ = std::make_unique<PageGuard>(self->view_);
-    self->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(self->window_), 800, 600);
-    gtk_container_add(GTK_CONTAINER(self->window_), self->view_);
-    g_signal_connect(self->view_, "ready-to-show", G_CALLBACK(OnReadyToShow), self);
-    g_signal_connect(self->view_, "close", G_CALLBACK(OnClose), self);
-    g_signal_connect(self->view_, "create", G_CALLBACK(OnCreate), nullptr);
-    g_signal_connect(self->view_, "decide-policy", G_CALLBACK(OnDecidePolicy), self);
-    g_signal_connect(self->view_, "notify::title", G_CALLBACK(OnTitle), self);
-    g_signal_connect(self->window_, "destroy", G_CALLBACK(OnDestroy), self);
-    return self->view_;
-  }
-
-  static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction*, gpointer) {
-    return OpenScriptWindow(view);
-  }
-
- private:
-  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                 WebKitPolicyDecisionType type, gpointer data) {
-    PageGuard& guard = *static_cast<ScriptWindow*>(data)->guard_;
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
-      return guard.Response(decision) ? TRUE : FALSE;
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      return FALSE;
-    }
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    guard.NavigationAction(action);
-    // The launch script runs here too; its stand-in addresses lead nowhere outside the launcher.
-    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri && ReadStandIn(uri)) {
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    return FALSE;
-  }
-
-  static void OnReadyToShow(WebKitWebView* view, gpointer data) {
-    auto* self = static_cast<ScriptWindow*>(data);
-    WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
-    GdkRectangle geometry{};
-    webkit_window_properties_get_geometry(properties, &geometry);
-    if (geometry.width > 0 && geometry.height > 0) {
-      gtk_window_set_default_size(GTK_WINDOW(self->window_), geometry.width, geometry.height);
-    }
-    if (geometry.x != 0 || geometry.y != 0) {
-      gtk_window_move(GTK_WINDOW(self->window_), geometry.x, geometry.y);
-    }
-    gtk_window_set_resizable(GTK_WINDOW(self->window_),
-                             webkit_window_properties_get_resizable(properties));
-    gtk_widget_show_all(self->window_);
-  }
-
-  static void OnClose(WebKitWebView*, gpointer data) {
-    gtk_widget_destroy(static_cast<ScriptWindow*>(data)->window_);
-  }
-
-  static void OnTitle(WebKitWebView* view, GParamSpec*, gpointer data) {
-    const gchar* title = webkit_web_view_get_title(view);
-    gtk_window_set_title(GTK_WINDOW(static_cast<ScriptWindow*>(data)->window_), title ? title : "");
-  }
-
-  static void OnDestroy(GtkWidget*, gpointer data) {
-    auto* self = static_cast<ScriptWindow*>(data);
-    g_signal_handlers_disconnect_by_data(self->view_, self);
-    self->guard_.reset();
-    PageGuard::WindowClosed();
-    delete self;
-  }
-
-  GtkWidget* view_ = nullptr;
-  GtkWidget* window_ = nullptr;
-  std::unique_ptr<PageGuard> guard_;
-};
-
-// A page gets null for a window past the limit, as for a blocked popup.
-GtkWidget* OpenScriptWindow(WebKitWebView* opener) {
-  if (!PageGuard::OpenWindow())
-    return nullptr;
-  GtkWidget* view = nullptr;
-  Guarded([&] { view = ScriptWindow::Open(opener); });
-  return view;
-}
-
-std::string EscapeHtml(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-std::string ErrorPage(const std::string& uri, const std::string& reason) {
-  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + EscapeHtml(uri) +
-         "</title></head><body style=\"font-family: sans-serif; color: #cccccc; "
-         "background-color: #0e0905\"><p>" +
-         EscapeHtml(uri) + "</p><p>" + EscapeHtml(reason) + "</p></body></html>";
-}
-
-std::string StoppedPage(const std::string& uri, WebKitWebProcessTerminationReason reason) {
-  const char* what = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                         ? "The page used too much memory and was stopped."
-                         : "The page stopped working.";
-  return ErrorPage(uri, what);
-}
-
-// The engine reads the new address of a request as Latin-1 text; UTF-8 text beyond ASCII must
-// reach it percent-encoded, as its own parser encodes such text in an address.
-std::string EncodeBeyondAscii(const std::string& url) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : url) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      out += c;
-      continue;
-    }
-    out += '%';
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0F];
-  }
-  return out;
-}
-
 class GtkBrowserPeer final : public BrowserPeer {
  public:
   explicit GtkBrowserPeer(TWebBrowser& browser)
-      : browser_(browser), holder_(browser, CanvasNew(), this), plain_pages_(FirstPeer()) {
+      : browser_(browser),
+        holder_(browser, CanvasNew(), this),
+        plain_pages_(FirstPeer()),
+        queue_({[this](const NavigationQueue::Navigation& navigation) { Load(navigation); },
+                [this] { webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view_)); }}) {
     MakeView();
   }
 
@@ -259,37 +65,12 @@ class GtkBrowserPeer final : public BrowserPeer {
   void Navigate(const std::string& url) override { Navigate(url, nullptr); }
 
   void Navigate(const std::string& url, const NavigationRequestPtr& request) override {
-    blank_asked_ = url == kBlank;
-    // A blank page must reach its completion before the next navigation starts, or the next one
-    // would cancel it and the page's first-blank-page work would never run.
-    if (blank_pending_) {
-      queued_.push_back({url, request});
-      return;
-    }
-    Load(url, request);
+    queue_.Navigate(url, request);
   }
 
   void Stop() override {
     EndPaintWait();
-    queued_.clear();
-    blank_pending_ = false;
-    load_requested_ = false;
-    // The engine keeps the navigation it is asking about, with its body, for good when it is
-    // stopped before it has its answer: the stop waits for the answer.
-    if (deciding_) {
-      stop_after_decision_ = true;
-      return;
-    }
-    StopEngine();
-  }
-
-  // A blank page asked for last is where the browser ends up, as if it had replaced the page at
-  // once: stopping must not leave the old page running in its place.
-  void StopEngine() {
-    const bool keep_blank = blank_asked_;
-    webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view_));
-    if (keep_blank)
-      Load(std::string(kBlank), nullptr);
+    queue_.Stop();
   }
 
   void AnswerDecision(WebKitPolicyDecision* decision, bool use) {
@@ -298,16 +79,11 @@ class GtkBrowserPeer final : public BrowserPeer {
     } else {
       webkit_policy_decision_ignore(decision);
     }
-    deciding_ = false;
-    if (stop_after_decision_) {
-      stop_after_decision_ = false;
-      Guarded([&] { StopEngine(); });
-    }
+    Guarded([&] { queue_.DecisionAnswered(); });
   }
 
   [[nodiscard]] bool Busy() const override {
-    return load_requested_ || !queued_.empty() ||
-           webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view_));
+    return queue_.Busy() || webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view_));
   }
 
   [[nodiscard]] std::string LocationURL() const override {
@@ -343,11 +119,6 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
  private:
-  struct PendingNavigation {
-    std::string Url;
-    NavigationRequestPtr Request;
-  };
-
   struct PaintWait {
     std::weak_ptr<bool> Alive;
     GtkBrowserPeer* Peer;
@@ -368,12 +139,7 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
   void MakeView() {
-    if (g_process_anchor) {
-      view_ = webkit_web_view_new_with_related_view(WEBKIT_WEB_VIEW(g_process_anchor));
-    } else {
-      view_ = webkit_web_view_new_with_context(SharedWebContext());
-      g_process_anchor = view_;
-    }
+    view_ = NewViewOnSharedProcess();
     // A related view would share the other's settings. The login page is a plain page: drawn
     // without the GPU it is painted without first starting a GL context, which is most of the
     // wait for the first picture, and costs less memory. The game page keeps the default.
@@ -392,15 +158,14 @@ class GtkBrowserPeer final : public BrowserPeer {
     g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
-    g_signal_connect(view_, "create", G_CALLBACK(ScriptWindow::OnCreate), nullptr);
+    g_signal_connect(view_, "create", G_CALLBACK(OnCreateWindow), nullptr);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
     g_signal_connect(view_, "unmap", G_CALLBACK(OnUnmap), this);
     InstallLaunchScript(WEBKIT_WEB_VIEW(view_));
   }
 
   void DropView() {
-    if (g_process_anchor == view_)
-      g_process_anchor = nullptr;
+    ForgetProcessView(view_);
     guard_.reset();
     g_signal_handlers_disconnect_by_data(view_, this);
     gtk_widget_destroy(view_);
@@ -412,51 +177,20 @@ class GtkBrowserPeer final : public BrowserPeer {
     return webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view_)) != nullptr;
   }
 
-  void Load(const std::string& url, const NavigationRequestPtr& request) {
+  void Load(const NavigationQueue::Navigation& navigation) {
     // A navigation asked for after the process died goes to the new view, in place of the page
     // saying it stopped.
     if (dead_)
       ReplaceView();
-    load_requested_ = true;
-    if (url == kBlank)
-      blank_pending_ = true;
-    const auto* kept = dynamic_cast<const NavigationRequest*>(request.get());
-    if (kept) {
-      // The same request object carries the page's method, body and headers.
-      webkit_uri_request_set_uri(kept->Get(), EncodeBeyondAscii(url).c_str());
-      webkit_web_view_load_request(WEBKIT_WEB_VIEW(view_), kept->Get());
-    } else {
-      webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view_), url.c_str());
-    }
-  }
-
-  // The blank page is done with (or will never come): the navigations asked for meanwhile go
-  // ahead, in order.
-  void ReleaseQueue() {
-    blank_pending_ = false;
-    std::deque<PendingNavigation> queued;
-    queued.swap(queued_);
-    // Everything queued was asked for before what was asked for last.
-    const bool blank_asked = blank_asked_;
-    while (!queued.empty()) {
-      PendingNavigation next = std::move(queued.front());
-      queued.pop_front();
-      Navigate(next.Url, next.Request);
-      blank_asked_ = blank_asked;
-      if (blank_pending_) {
-        for (auto& rest : queued)
-          queued_.push_back(std::move(rest));
-        return;
-      }
-    }
+    LoadRequest(WEBKIT_WEB_VIEW(view_), navigation.Url, navigation.Request);
   }
 
   // The engine stops painting a page once the next navigation has started, so the blank page, and
   // what was written into it, must reach the screen before the navigations queued behind it go.
   // A view that is not on the screen paints nothing and waits for nothing.
   void ReleaseQueueWhenPainted() {
-    if (queued_.empty() || !gtk_widget_is_drawable(view_)) {
-      ReleaseQueue();
+    if (!queue_.HasWaiting() || !gtk_widget_is_drawable(view_)) {
+      queue_.Release();
       return;
     }
     awaiting_paint_ = true;
@@ -480,19 +214,21 @@ class GtkBrowserPeer final : public BrowserPeer {
     auto* self = static_cast<GtkBrowserPeer*>(data);
     self->paint_timeout_ = 0;
     self->EndPaintWait();
-    Guarded([&] { self->ReleaseQueue(); });
+    Guarded([&] { self->queue_.Release(); });
     return G_SOURCE_REMOVE;
   }
 
+  // The blank page is done with, or will never come: the navigations asked for meanwhile go
+  // ahead, in order, once the current event is over.
   void ReleaseQueueSoon() {
-    blank_pending_ = false;
-    if (flush_idle_ || queued_.empty())
+    queue_.EndBlankWait();
+    if (flush_idle_ || !queue_.HasWaiting())
       return;
     flush_idle_ = g_idle_add(
         [](gpointer data) -> gboolean {
           auto* self = static_cast<GtkBrowserPeer*>(data);
           self->flush_idle_ = 0;
-          Guarded([&] { self->ReleaseQueue(); });
+          Guarded([&] { self->queue_.Release(); });
           return G_SOURCE_REMOVE;
         },
         this);
@@ -511,7 +247,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     g_object_ref(decision);
     bool cancel = false;
     std::optional<TStandInNavigation> stand_in;
-    self->deciding_ = true;
+    self->queue_.DecisionStarted();
     Guarded([&] {
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -526,9 +262,9 @@ class GtkBrowserPeer final : public BrowserPeer {
       self->going_ahead_.clear();
       if (told)
         return;
-      self->browser_.BeforeNavigate2(stand_in ? stand_in->Address : url,
-                                     std::make_shared<NavigationRequest>(request), cancel);
-      if (cancel && url == kBlank && self->blank_pending_)
+      self->browser_.BeforeNavigate2(stand_in ? stand_in->Address : url, KeepRequest(request),
+                                     cancel);
+      if (cancel && self->queue_.BlankRefused(url))
         self->ReleaseQueueSoon();
     });
     if (stand_in) {
@@ -544,7 +280,7 @@ class GtkBrowserPeer final : public BrowserPeer {
       return TRUE;
     }
     if (cancel)
-      self->load_requested_ = false;
+      self->queue_.LoadAbandoned();
     self->AnswerDecision(decision, !cancel);
     g_object_unref(decision);
     return TRUE;
@@ -555,7 +291,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     Guarded([&] {
       switch (event) {
         case WEBKIT_LOAD_STARTED:
-          self->load_requested_ = false;
+          self->queue_.LoadStarted();
           self->load_failed_ = false;
           self->KeepAddress(self->LocationURL());
           break;
@@ -563,20 +299,18 @@ class GtkBrowserPeer final : public BrowserPeer {
           break;
         case WEBKIT_LOAD_COMMITTED:
           self->KeepAddress(self->LocationURL());
-          if (self->LocationURL() == kBlank)
-            self->blank_asked_ = false;
+          self->queue_.Committed(self->LocationURL());
           self->browser_.NavigateComplete2(self->LocationURL());
           break;
         case WEBKIT_LOAD_FINISHED: {
-          self->load_requested_ = false;
-          const bool was_blank = self->blank_pending_ && self->LocationURL() == kBlank;
+          const bool was_blank = self->queue_.LoadFinished(self->LocationURL());
           if (!self->load_failed_)
             self->browser_.DocumentComplete(self->LocationURL());
           self->browser_.DownloadComplete();
           if (was_blank) {
             self->ReleaseQueueWhenPainted();
-          } else if (self->blank_pending_ && !webkit_web_view_is_loading(view)) {
-            self->ReleaseQueue();
+          } else if (self->queue_.AwaitingBlank() && !webkit_web_view_is_loading(view)) {
+            self->queue_.Release();
           }
           break;
         }
@@ -635,7 +369,7 @@ class GtkBrowserPeer final : public BrowserPeer {
         alive && *alive && wait->Peer->awaiting_paint_ && wait->Wait == wait->Peer->paint_wait_) {
       GtkBrowserPeer* self = wait->Peer;
       self->EndPaintWait();
-      Guarded([&] { self->ReleaseQueue(); });
+      Guarded([&] { self->queue_.Release(); });
     }
     delete wait;
   }
@@ -656,7 +390,7 @@ class GtkBrowserPeer final : public BrowserPeer {
   static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                   gpointer data) {
     auto* self = static_cast<GtkBrowserPeer*>(data);
-    self->load_requested_ = false;
+    self->queue_.LoadAbandoned();
     self->stop_reason_ = reason;
     self->dead_ = true;
     if (!self->replace_idle_) {
@@ -683,7 +417,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     if (!dead_)
       return;
     ReplaceView();
-    if (!last_address_.empty() && last_address_ != kBlank) {
+    if (!last_address_.empty() && last_address_ != kBlankPage) {
       const std::string page = StoppedPage(last_address_, stop_reason_);
       webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(view_), page.c_str(),
                                           last_address_.c_str(), nullptr);
@@ -736,19 +470,14 @@ class GtkBrowserPeer final : public BrowserPeer {
   bool plain_pages_;  // the launcher's login pages, drawn without the GPU
   GtkWidget* view_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::deque<PendingNavigation> queued_;
-  bool blank_pending_ = false;
-  bool blank_asked_ = false;  // the navigation asked for last is a blank page not yet committed
-  std::string going_ahead_;   // a stand-in's address, loaded in its place
-  bool load_requested_ = false;
+  NavigationQueue queue_;
+  std::string going_ahead_;  // a stand-in's address, loaded in its place
   bool load_failed_ = false;
   std::string last_address_;  // the page asked for or shown last, never our own
   std::unique_ptr<PageGuard> guard_;
   WebKitWebProcessTerminationReason stop_reason_ = WEBKIT_WEB_PROCESS_CRASHED;
   guint replace_idle_ = 0;
-  bool dead_ = false;                 // the view's process died and the view awaits its replacement
-  bool deciding_ = false;             // this view's navigation decision is being made
-  bool stop_after_decision_ = false;  // a stop asked for meanwhile
+  bool dead_ = false;  // the view's process died and the view awaits its replacement
   guint flush_idle_ = 0;
   unsigned paint_wait_ = 0;  // numbers the waits for a blank page to be painted
   bool awaiting_paint_ = false;
@@ -757,17 +486,6 @@ class GtkBrowserPeer final : public BrowserPeer {
 };
 
 }  // namespace
-
-void WarmUpWebProcess() {
-  if (g_process_anchor)
-    return;
-  g_warm_view = webkit_web_view_new_with_context(SharedWebContext());
-  g_object_ref_sink(g_warm_view);
-  g_process_anchor = g_warm_view;
-  g_signal_connect(g_warm_view, "web-process-terminated", G_CALLBACK(OnWarmProcessTerminated),
-                   nullptr);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(g_warm_view), "about:blank");
-}
 
 std::unique_ptr<BrowserPeer> MakeBrowserPeer(TWebBrowser& browser) {
   return std::make_unique<GtkBrowserPeer>(browser);

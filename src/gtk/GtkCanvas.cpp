@@ -1,6 +1,7 @@
 #include "gtk/GtkCanvas.h"
 
 #include "gtk/GtkCommon.h"
+#include "gtk/GtkCompat.h"
 
 namespace {
 
@@ -116,9 +117,7 @@ void CanvasPlace(GtkWidget* canvas, GtkWidget* child, const TRect& bounds) {
     gtk_fixed_put(GTK_FIXED(canvas), child, bounds.Left, bounds.Top);
     // Tab goes through the controls in the order the form describes them, not by their place.
     GList* children = gtk_container_get_children(GTK_CONTAINER(canvas));
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gtk_container_set_focus_chain(GTK_CONTAINER(canvas), children);
-    G_GNUC_END_IGNORE_DEPRECATIONS
+    SetFocusChain(GTK_CONTAINER(canvas), children);
     g_list_free(children);
   }
 }

@@ -4,15 +4,11 @@
 
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <exception>
 #include <string>
 
 #include "platform/Controls.h"
-
-// GtkStatusIcon and a few menu calls are deprecated, yet they are what an XEmbed tray needs.
-#define TAVREL_IGNORE_DEPRECATIONS_BEGIN \
-  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wdeprecated-declarations\"")
-#define TAVREL_IGNORE_DEPRECATIONS_END _Pragma("GCC diagnostic pop")
 
 namespace tavrel::gtk {
 
@@ -56,6 +52,32 @@ void Guarded(Body&& body) noexcept {
   } catch (...) {
     ReportCallbackError({});
   }
+}
+
+// g_signal_connect for a plain function or a capture-less lambda.
+template <typename Handler>
+void Connect(GtkWidget* widget, const char* signal, Handler handler, void* data) {
+  g_signal_connect(widget, signal, G_CALLBACK(handler), data);
+}
+
+// Tells a control that its window has been painted, children included.
+inline void ConnectPainted(GtkWidget* canvas, TControl& control) {
+  g_signal_connect_after(canvas, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) {
+                           Guarded([&] { static_cast<TControl*>(data)->Painted(); });
+                           return FALSE;
+                         }),
+                         &control);
+}
+
+// The designed font at a height in pixels, for style sheets.
+inline std::string FontCss(int height_px) {
+  return "font-family: " + std::string(kFontFamilies) +
+         "; font-size: " + std::to_string(height_px) + "px;";
+}
+
+// Event coordinates are fractional; controls take whole pixels.
+[[nodiscard]] inline int Floor(double value) {
+  return static_cast<int>(std::floor(value));
 }
 
 }  // namespace tavrel::gtk

@@ -4,8 +4,6 @@
 // with libdbusmenu. Otherwise, where an XEmbed tray manager holds the screen's tray selection, it
 // is a GtkStatusIcon. With neither the icon is not available, and the forms do without it.
 // Limits: no tooltip, attention or overlay icons; Scroll and SecondaryActivate do nothing.
-#include <X11/Xlib.h>
-#include <gdk/gdkx.h>
 #include <libdbusmenu-glib/server.h>
 #include <libdbusmenu-gtk/parser.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <string>
 
 #include "gtk/GtkCommon.h"
+#include "gtk/GtkCompat.h"
 #include "gtk/GtkPeers.h"
 
 namespace tavrel::gtk {
@@ -97,18 +96,6 @@ bool NameHasOwner(GDBusConnection* bus, const char* name) {
   return owned;
 }
 
-// X11 only: XEmbed tray managers announce themselves by owning this selection, and GDK does not
-// report owners from other programs.
-bool XEmbedTrayPresent() {
-  GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display))
-    return false;
-  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
-  const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(xdisplay));
-  const Atom atom = XInternAtom(xdisplay, selection.c_str(), False);
-  return XGetSelectionOwner(xdisplay, atom) != None;
-}
-
 // The picture as StatusNotifierItem pixmaps want it: ARGB32 in network byte order.
 GVariant* IconPixmaps(GdkPixbuf* picture) {
   GVariantBuilder pixmaps;
@@ -135,8 +122,6 @@ GVariant* IconPixmaps(GdkPixbuf* picture) {
   return g_variant_builder_end(&pixmaps);
 }
 
-TAVREL_IGNORE_DEPRECATIONS_BEGIN
-
 class GtkTrayPeer final : public TrayPeer {
  public:
   explicit GtkTrayPeer(TTrayIcon& tray) : tray_(tray) {}
@@ -153,7 +138,7 @@ class GtkTrayPeer final : public TrayPeer {
       g_object_unref(bus_);
     if (status_icon_) {
       g_signal_handlers_disconnect_by_data(status_icon_, this);
-      gtk_status_icon_set_visible(status_icon_, FALSE);
+      StatusIconSetVisible(status_icon_, false);
       g_object_unref(status_icon_);
     }
   }
@@ -169,13 +154,13 @@ class GtkTrayPeer final : public TrayPeer {
     if (!tray_.Visible()) {
       StopItem();
       if (status_icon_)
-        gtk_status_icon_set_visible(status_icon_, FALSE);
+        StatusIconSetVisible(status_icon_, false);
       return;
     }
     if (WatcherPresent() && StartItem())
       return;
     if (XEmbedTrayPresent())
-      gtk_status_icon_set_visible(StatusIcon(), TRUE);
+      StatusIconSetVisible(StatusIcon(), true);
   }
 
  private:
@@ -266,7 +251,7 @@ class GtkTrayPeer final : public TrayPeer {
               return;
             self->StopItem();
             if (XEmbedTrayPresent()) {
-              gtk_status_icon_set_visible(self->StatusIcon(), TRUE);
+              StatusIconSetVisible(self->StatusIcon(), true);
             } else {
               self->tray_.Click();
             }
@@ -316,11 +301,11 @@ class GtkTrayPeer final : public TrayPeer {
     if (status_icon_)
       return status_icon_;
     if (GdkPixbuf* picture = LoadPicture(tray_.Icon.Resource)) {
-      status_icon_ = gtk_status_icon_new_from_pixbuf(picture);
+      status_icon_ = StatusIconNew(picture);
     } else {
-      status_icon_ = gtk_status_icon_new_from_icon_name("application-x-executable");
+      status_icon_ = StatusIconNewFromIconName("application-x-executable");
     }
-    gtk_status_icon_set_title(status_icon_, g_get_application_name());
+    StatusIconSetTitle(status_icon_, g_get_application_name());
     g_signal_connect(status_icon_, "activate", G_CALLBACK(OnStatusIconActivate), this);
     g_signal_connect(status_icon_, "popup-menu", G_CALLBACK(OnStatusIconMenu), this);
     g_signal_connect(status_icon_, "notify::embedded", G_CALLBACK(OnEmbeddedChanged), this);
@@ -398,7 +383,7 @@ class GtkTrayPeer final : public TrayPeer {
   // there now, or the window comes back.
   static void OnEmbeddedChanged(GtkStatusIcon* icon, GParamSpec*, gpointer data) {
     auto* self = static_cast<GtkTrayPeer*>(data);
-    if (gtk_status_icon_is_embedded(icon)) {
+    if (StatusIconIsEmbedded(icon)) {
       self->was_embedded_ = true;
       return;
     }
@@ -413,9 +398,9 @@ class GtkTrayPeer final : public TrayPeer {
           self->fallback_idle_ = 0;
           Guarded([&] {
             if (!self->tray_.Visible() || self->fallback_generation_ != self->shown_generation_ ||
-                gtk_status_icon_is_embedded(self->status_icon_))
+                StatusIconIsEmbedded(self->status_icon_))
               return;
-            gtk_status_icon_set_visible(self->status_icon_, FALSE);
+            StatusIconSetVisible(self->status_icon_, false);
             if (!(self->WatcherPresent() && self->StartItem()))
               self->tray_.Click();
           });
@@ -436,7 +421,7 @@ class GtkTrayPeer final : public TrayPeer {
     Guarded([&] {
       GtkWidget* menu = self->tray_.PopupMenu ? MenuWidget(*self->tray_.PopupMenu) : nullptr;
       GdkRectangle area{};
-      if (!menu || !gtk_status_icon_get_geometry(icon, nullptr, &area, nullptr)) {
+      if (!menu || !StatusIconArea(icon, &area)) {
         gint x = 0;
         gint y = 0;
         GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
@@ -444,11 +429,7 @@ class GtkTrayPeer final : public TrayPeer {
         self->PopupMenuAt(x, y);
         return;
       }
-      GdkEvent* trigger = gtk_get_current_event();
-      gtk_menu_popup_at_rect(GTK_MENU(menu), gdk_get_default_root_window(), &area,
-                             GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
-      if (trigger)
-        gdk_event_free(trigger);
+      PopupMenuAtScreenArea(GTK_MENU(menu), area, GDK_GRAVITY_SOUTH_WEST);
     });
   }
 
@@ -466,8 +447,6 @@ class GtkTrayPeer final : public TrayPeer {
   unsigned shown_generation_ = 0;     // counts the icon's shows and hides
   unsigned fallback_generation_ = 0;  // the count when a loss of the tray was noticed
 };
-
-TAVREL_IGNORE_DEPRECATIONS_END
 
 }  // namespace
 

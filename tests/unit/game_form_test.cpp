@@ -1,3 +1,5 @@
+// One file for the game window's tests, as each module has one; its cases follow the form's
+// handlers.
 #include "core/GameForm.h"
 
 #include <gtest/gtest.h>

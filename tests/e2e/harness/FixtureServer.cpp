@@ -57,6 +57,11 @@ void FixtureServer::Serve(std::uint16_t port, std::promise<std::string>& started
 
   GError* error = nullptr;
   if (soup_server_listen_local(server_, port, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    GSList* uris = soup_server_get_uris(server_);
+    port_ = uris != nullptr
+                ? static_cast<std::uint16_t>(g_uri_get_port(static_cast<GUri*>(uris->data)))
+                : port;
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     started.set_value({});
     g_main_loop_run(loop_);
   } else {
@@ -116,6 +121,11 @@ void FixtureServer::AddListener(int fd) {
 void FixtureServer::Route(const std::string& path, Page page) {
   const std::lock_guard lock{mutex_};
   routes_[path] = std::move(page);
+}
+
+void FixtureServer::RouteOthers(std::function<Page(const std::string& path)> make) {
+  const std::lock_guard lock{mutex_};
+  others_ = std::move(make);
 }
 
 void FixtureServer::Hold(const std::string& path) {
@@ -207,6 +217,8 @@ void FixtureServer::Answer(SoupServerMessage* message) {
     const std::lock_guard lock{mutex_};
     if (const auto route = routes_.find(path); route != routes_.end()) {
       page = route->second;
+    } else if (others_) {
+      page = others_(path);
     }
     hold = held_paths_.count(path) > 0;
     requests_.push_back(std::move(request));
@@ -218,7 +230,36 @@ void FixtureServer::Answer(SoupServerMessage* message) {
     held_.push_back({path, std::move(page), SOUP_SERVER_MESSAGE(g_object_ref(message))});
     return;
   }
+  if (page.Delay > std::chrono::milliseconds{0}) {
+    RespondLater(message, std::move(page));
+    return;
+  }
   Respond(message, page);
+}
+
+void FixtureServer::RespondLater(SoupServerMessage* message, Page page) {
+  struct Later {
+    SoupServerMessage* Message;  // paused, referenced
+    Page Answer;
+  };
+  soup_server_message_pause(message);
+  GSource* timer = g_timeout_source_new(static_cast<guint>(page.Delay.count()));
+  g_source_set_callback(
+      timer,
+      [](gpointer data) -> gboolean {
+        auto* later = static_cast<Later*>(data);
+        Respond(later->Message, later->Answer);
+        soup_server_message_unpause(later->Message);
+        return G_SOURCE_REMOVE;
+      },
+      new Later{SOUP_SERVER_MESSAGE(g_object_ref(message)), std::move(page)},
+      [](gpointer data) {
+        auto* later = static_cast<Later*>(data);
+        g_object_unref(later->Message);
+        delete later;
+      });
+  g_source_attach(timer, context_);
+  g_source_unref(timer);
 }
 
 void FixtureServer::Respond(SoupServerMessage* message, const Page& page) {

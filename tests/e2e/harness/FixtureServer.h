@@ -43,19 +43,26 @@ struct Page {
   std::string ContentType = "text/html; charset=utf-8";
   unsigned Status = 200;
   std::vector<std::pair<std::string, std::string>> Headers{};  // sent besides the content type
+  std::chrono::milliseconds Delay{0};  // answered this long after the request arrived
 };
 
 class FixtureServer {
  public:
-  // Listens on 127.0.0.1:port; throws std::runtime_error saying why when it cannot.
+  // Listens on 127.0.0.1:port, or on a free port for 0; throws std::runtime_error saying why
+  // when it cannot.
   explicit FixtureServer(std::uint16_t port);
   ~FixtureServer();
   FixtureServer(const FixtureServer&) = delete;
   FixtureServer& operator=(const FixtureServer&) = delete;
 
   // Serves page for every request whose path (without the query) is path; any other path gets
-  // a 404 page. Requests are recorded either way.
+  // a 404 page, or the page of RouteOthers. Requests are recorded either way.
   void Route(const std::string& path, Page page);
+  // Serves make(path) for every path that has no route of its own.
+  void RouteOthers(std::function<Page(const std::string& path)> make);
+
+  // The port it listens on.
+  [[nodiscard]] std::uint16_t Port() const { return port_; }
 
   // Requests for path are recorded when they arrive but answered only at Release(path), as a
   // slow partner answers; the server answers whatever it still holds when it ends.
@@ -83,16 +90,20 @@ class FixtureServer {
   void ReleaseHeld(const std::string& path);
   // Runs fn on the server's thread and waits for it.
   void OnServerThread(const std::function<void()>& fn);
+  // Answers a paused request after page.Delay; on the server's thread.
+  void RespondLater(SoupServerMessage* message, Page page);
 
   GMainContext* context_ = nullptr;
   GMainLoop* loop_ = nullptr;
   SoupServer* server_ = nullptr;
   std::thread thread_;
+  std::uint16_t port_ = 0;
 
   mutable std::mutex mutex_;
-  std::map<std::string, Page> routes_;  // guarded by mutex_
-  std::vector<Request> requests_;       // guarded by mutex_
-  std::set<std::string> held_paths_;    // guarded by mutex_
+  std::map<std::string, Page> routes_;              // guarded by mutex_
+  std::function<Page(const std::string&)> others_;  // guarded by mutex_
+  std::vector<Request> requests_;                   // guarded by mutex_
+  std::set<std::string> held_paths_;                // guarded by mutex_
   struct Held {
     std::string Path;
     Page Answer;

@@ -1,0 +1,32 @@
+// Every call the backend makes that GTK 3 deprecates or that works on X11 only, each with why it
+// is still needed. The program always runs on X11 (Xwayland in a Wayland session), so the X11-only
+// calls hold wherever it runs; the deprecated ones have no replacement in GTK 3.
+#pragma once
+
+#include <gtk/gtk.h>
+
+namespace tavrel::gtk {
+
+// Deprecated (3.4): GTK 3 has no other way to make Tab follow the order the form describes its
+// controls in rather than their places on the canvas.
+void SetFocusChain(GtkContainer* container, GList* widgets);
+
+// Deprecated (3.14): GtkStatusIcon is the only XEmbed tray icon GTK has, and older panels and
+// trayer know no other kind. The caller owns the icon.
+[[nodiscard]] GtkStatusIcon* StatusIconNew(GdkPixbuf* picture);
+[[nodiscard]] GtkStatusIcon* StatusIconNewFromIconName(const char* name);
+void StatusIconSetTitle(GtkStatusIcon* icon, const char* title);
+void StatusIconSetVisible(GtkStatusIcon* icon, bool visible);
+[[nodiscard]] bool StatusIconIsEmbedded(GtkStatusIcon* icon);
+// The icon's place on the screen; false when the tray does not tell.
+[[nodiscard]] bool StatusIconArea(GtkStatusIcon* icon, GdkRectangle* area);
+
+// X11 only: XEmbed tray managers announce themselves by owning the screen's tray selection, and
+// GDK does not report owners from other programs.
+[[nodiscard]] bool XEmbedTrayPresent();
+
+// X11 only: a menu at a screen point is placed against the root window, which only X11 has. With
+// gravity the corner of the area the menu's top-left corner goes to.
+void PopupMenuAtScreenArea(GtkMenu* menu, const GdkRectangle& area, GdkGravity gravity);
+
+}  // namespace tavrel::gtk

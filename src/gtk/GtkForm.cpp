@@ -1,0 +1,342 @@
+// The form's peer: a top-level window whose canvas holds the controls. Implemented: the form's
+// own hit-test answers (moving and sizing from its surface, with the cursors), a see-through form
+// shaped to its pictures and controls, the window's bounds kept apart from the desktop's answers
+// to older requests, presses on its surface handed to the windowless controls.
+#include <optional>
+#include <string>
+
+#include "gtk/GtkCanvas.h"
+#include "gtk/GtkCommon.h"
+#include "gtk/GtkPeers.h"
+#include "gtk/GtkPictures.h"
+#include "gtk/GtkToolkit.h"
+
+namespace tavrel::gtk {
+
+namespace {
+
+GdkWindowEdge EdgeOf(int hit) {
+  switch (hit) {
+    case HTLEFT:
+      return GDK_WINDOW_EDGE_WEST;
+    case HTRIGHT:
+      return GDK_WINDOW_EDGE_EAST;
+    case HTTOP:
+      return GDK_WINDOW_EDGE_NORTH;
+    case HTBOTTOM:
+      return GDK_WINDOW_EDGE_SOUTH;
+    case HTTOPLEFT:
+      return GDK_WINDOW_EDGE_NORTH_WEST;
+    case HTTOPRIGHT:
+      return GDK_WINDOW_EDGE_NORTH_EAST;
+    case HTBOTTOMLEFT:
+      return GDK_WINDOW_EDGE_SOUTH_WEST;
+    default:
+      return GDK_WINDOW_EDGE_SOUTH_EAST;
+  }
+}
+
+const char* CursorNameOf(int hit) {
+  switch (hit) {
+    case HTLEFT:
+      return "w-resize";
+    case HTRIGHT:
+      return "e-resize";
+    case HTTOP:
+      return "n-resize";
+    case HTBOTTOM:
+      return "s-resize";
+    case HTTOPLEFT:
+      return "nw-resize";
+    case HTTOPRIGHT:
+      return "ne-resize";
+    case HTBOTTOMLEFT:
+      return "sw-resize";
+    case HTBOTTOMRIGHT:
+      return "se-resize";
+    default:
+      return nullptr;
+  }
+}
+
+[[nodiscard]] bool IsSizingAnswer(int hit) {
+  return hit >= HTLEFT && hit <= HTBOTTOMRIGHT;
+}
+
+class GtkFormPeer final : public FormPeer, public CanvasOwner {
+ public:
+  explicit GtkFormPeer(TForm& form) : form_(form), presses_(form) {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(window_);
+    gtk_window_set_decorated(GTK_WINDOW(window_), form.DialogFrame);
+    if (form.DialogFrame) {
+      gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+      gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
+    }
+    gtk_window_set_role(GTK_WINDOW(window_), form.Name().c_str());
+    gtk_window_set_title(GTK_WINDOW(window_), form.Caption().c_str());
+    if (GdkPixbuf* icon = LoadPicture(form.Icon.Resource)) {
+      gtk_window_set_icon(GTK_WINDOW(window_), icon);
+    }
+    if (form.MinWidth > 0 || form.MinHeight > 0) {
+      GdkGeometry hints{};
+      hints.min_width = form.MinWidth;
+      hints.min_height = form.MinHeight;
+      gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    canvas_ = CanvasNew();
+    CanvasSetColor(canvas_, form.Color());
+    gtk_widget_add_events(
+        canvas_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
+    gtk_container_add(GTK_CONTAINER(window_), canvas_);
+    gtk_widget_show(canvas_);
+    Connect(window_, "delete-event", OnDelete, this);
+    Connect(window_, "configure-event", OnConfigure, this);
+    Connect(canvas_, "button-press-event", OnPress, this);
+    Connect(canvas_, "button-release-event", OnRelease, this);
+    Connect(canvas_, "motion-notify-event", OnMotion, this);
+    ConnectPainted(canvas_, form_);
+    SyncBounds();
+    // A form's window exists, hidden, from the form's creation on, as tools expect of it.
+    gtk_widget_realize(window_);
+  }
+
+  ~GtkFormPeer() override {
+    if (shape_idle_)
+      g_source_remove(shape_idle_);
+    if (settle_timeout_)
+      g_source_remove(settle_timeout_);
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(canvas_, this);
+    g_signal_handlers_disconnect_by_data(canvas_, &form_);
+    gtk_widget_destroy(window_);
+    g_object_unref(window_);
+  }
+
+  void SyncBounds() override {
+    const TRect& bounds = form_.BoundsRect();
+    gtk_window_move(GTK_WINDOW(window_), bounds.Left, bounds.Top);
+    if (bounds.Width > 0 && bounds.Height > 0) {
+      gtk_window_resize(GTK_WINDOW(window_), bounds.Width, bounds.Height);
+      // A window the user cannot size takes its content's size, not the one asked for.
+      if (form_.DialogFrame)
+        gtk_widget_set_size_request(canvas_, bounds.Width, bounds.Height);
+    }
+    // Until the window reports these bounds, what it reports is the answer to older requests.
+    requested_ = bounds;
+    last_report_.reset();
+    if (settle_timeout_)
+      g_source_remove(settle_timeout_);
+    settle_timeout_ = g_timeout_add(kSettleMs, OnSettled, this);
+  }
+
+  GtkFormPeer(const GtkFormPeer&) = delete;
+  GtkFormPeer& operator=(const GtkFormPeer&) = delete;
+
+  void SyncVisible() override {
+    if (form_.Visible()) {
+      if (shape_idle_) {
+        g_source_remove(shape_idle_);
+        shape_idle_ = 0;
+      }
+      ApplyShape();
+      gtk_window_move(GTK_WINDOW(window_), form_.Left(), form_.Top());
+      gtk_window_present(GTK_WINDOW(window_));
+    } else {
+      gtk_widget_hide(window_);
+    }
+  }
+
+  void SyncText() override { gtk_window_set_title(GTK_WINDOW(window_), form_.Caption().c_str()); }
+  void SyncLook() override { CanvasSetColor(canvas_, form_.Color()); }
+  void Refresh() override { gtk_widget_queue_draw(window_); }
+  void Invalidate() override { gtk_widget_queue_draw(window_); }
+  void SetFocus() override { gtk_window_present(GTK_WINDOW(window_)); }
+  [[nodiscard]] WindowHandle Handle() const override { return ToHandle(window_); }
+  [[nodiscard]] GtkWidget* ChildCanvas() const override { return canvas_; }
+
+  void Minimize() override { gtk_window_iconify(GTK_WINDOW(window_)); }
+
+  void BeginSystemMove() override {
+    guint button = 1;
+    gint x = 0;
+    gint y = 0;
+    guint32 time = GDK_CURRENT_TIME;
+    GdkEvent* event = gtk_get_current_event();
+    if (event && (event->type == GDK_BUTTON_PRESS || event->type == GDK_2BUTTON_PRESS)) {
+      button = event->button.button;
+      x = Floor(event->button.x_root);
+      y = Floor(event->button.y_root);
+      time = event->button.time;
+    } else {
+      GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+      gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+      if (event)
+        time = gdk_event_get_time(event);
+    }
+    if (event)
+      gdk_event_free(event);
+    // The move starts from where the window was last asked to go, not from where it still is.
+    if (settle_timeout_ && gtk_widget_get_realized(window_)) {
+      gdk_window_move_resize(gtk_widget_get_window(window_), requested_.Left, requested_.Top,
+                             requested_.Width, requested_.Height);
+    }
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), static_cast<gint>(button), x, y, time);
+  }
+
+  // The children changed in a way that may change the window's shape.
+  void QueueShape() {
+    if (!form_.TransparentColor || shape_idle_)
+      return;
+    shape_idle_ = g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<GtkFormPeer*>(data);
+          self->shape_idle_ = 0;
+          Guarded([&] { self->ApplyShape(); });
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+  }
+
+ private:
+  // A see-through form is shaped to its pictures' opaque pixels and its other controls, so the
+  // rest of it neither shows nor takes the mouse, with or without a compositor.
+  void ApplyShape() {
+    if (!form_.TransparentColor)
+      return;
+    cairo_region_t* shape = cairo_region_create();
+    for (TControl* child : form_.Controls()) {
+      if (!child->Visible())
+        continue;
+      const TRect& b = child->BoundsRect();
+      const cairo_rectangle_int_t rect{b.Left, b.Top, b.Width, b.Height};
+      if (const auto* image = dynamic_cast<const TImage*>(child)) {
+        cairo_region_t* mask = ImageMask(*image);
+        cairo_region_translate(mask, b.Left, b.Top);
+        cairo_region_intersect_rectangle(mask, &rect);
+        cairo_region_union(shape, mask);
+        cairo_region_destroy(mask);
+      } else {
+        cairo_region_union_rectangle(shape, &rect);
+      }
+    }
+    const cairo_rectangle_int_t client{0, 0, form_.Width(), form_.Height()};
+    cairo_region_intersect_rectangle(shape, &client);
+    gtk_widget_shape_combine_region(window_, shape);
+    gtk_widget_input_shape_combine_region(window_, shape);
+    cairo_region_destroy(shape);
+  }
+
+  static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<GtkFormPeer*>(data);
+    Guarded([&] { self->form_.CloseRequested(); });
+    return TRUE;
+  }
+
+  static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+    auto* self = static_cast<GtkFormPeer*>(data);
+    Guarded([&] {
+      const TRect now{event->x, event->y, event->width, event->height};
+      if (self->settle_timeout_) {
+        if (now != self->requested_) {
+          self->last_report_ = now;
+          return;
+        }
+        g_source_remove(self->settle_timeout_);
+        self->settle_timeout_ = 0;
+      }
+      if (now != self->form_.BoundsRect())
+        self->form_.BoundsChangedByUser(now);
+    });
+    return FALSE;
+  }
+
+  // The window never reported the bounds asked for: it is where it reported itself last.
+  static gboolean OnSettled(gpointer data) {
+    auto* self = static_cast<GtkFormPeer*>(data);
+    self->settle_timeout_ = 0;
+    Guarded([&] {
+      if (self->last_report_ && *self->last_report_ != self->form_.BoundsRect())
+        self->form_.BoundsChangedByUser(*self->last_report_);
+    });
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean OnPress(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* self = static_cast<GtkFormPeer*>(data);
+    Guarded([&] {
+      const int hit = self->form_.HitTest(Floor(event->x_root), Floor(event->y_root));
+      if (hit == HTNOWHERE) {
+        self->presses_.Press(event);
+        return;
+      }
+      if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY ||
+          EndsDoubleClick(event))
+        return;
+      if (hit == HTCAPTION) {
+        gtk_window_begin_move_drag(GTK_WINDOW(self->window_), static_cast<gint>(event->button),
+                                   Floor(event->x_root), Floor(event->y_root), event->time);
+      } else if (IsSizingAnswer(hit)) {
+        gtk_window_begin_resize_drag(GTK_WINDOW(self->window_), EdgeOf(hit),
+                                     static_cast<gint>(event->button), Floor(event->x_root),
+                                     Floor(event->y_root), event->time);
+      }
+    });
+    return TRUE;
+  }
+
+  static gboolean OnRelease(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* self = static_cast<GtkFormPeer*>(data);
+    Guarded([&] { self->presses_.Release(event); });
+    return TRUE;
+  }
+
+  static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer data) {
+    auto* self = static_cast<GtkFormPeer*>(data);
+    Guarded([&] {
+      if (event->state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK))
+        return;
+      const char* name =
+          CursorNameOf(self->form_.HitTest(Floor(event->x_root), Floor(event->y_root)));
+      if (name == self->cursor_name_)
+        return;
+      self->cursor_name_ = name;
+      GdkWindow* window = gtk_widget_get_window(widget);
+      GdkCursor* cursor =
+          name ? gdk_cursor_new_from_name(gdk_window_get_display(window), name) : nullptr;
+      gdk_window_set_cursor(window, cursor);
+      if (cursor)
+        g_object_unref(cursor);
+    });
+    return FALSE;
+  }
+
+  static constexpr guint kSettleMs = 500;
+
+  TForm& form_;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* canvas_ = nullptr;
+  guint shape_idle_ = 0;
+  TRect requested_;
+  std::optional<TRect> last_report_;
+  guint settle_timeout_ = 0;
+  const char* cursor_name_ = nullptr;
+  WindowlessDispatch presses_;
+};
+
+}  // namespace
+
+void ChildShapeChanged(TControl& control) {
+  TForm* form = control.OwnerForm();
+  if (!form || form == &control || control.Parent() != form)
+    return;
+  if (auto* peer = dynamic_cast<GtkFormPeer*>(form->Peer()))
+    peer->QueueShape();
+}
+
+std::unique_ptr<FormPeer> MakeFormPeer(TForm& form) {
+  return std::make_unique<GtkFormPeer>(form);
+}
+
+}  // namespace tavrel::gtk

@@ -1,0 +1,17 @@
+// Windows a page opens (window.open, target=_blank): plain browser windows of the program's own,
+// on the opener's web process, under the same page guard as the program's browsers. The launch
+// script runs in them too; its stand-in addresses lead nowhere outside the launcher.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace tavrel::gtk {
+
+// A new window's view for a page that asks for one; null past the limit of open windows, as a
+// blocked popup gets.
+[[nodiscard]] GtkWidget* OpenScriptWindow(WebKitWebView* opener);
+
+// The handler of a view's "create" signal.
+GtkWidget* OnCreateWindow(WebKitWebView* view, WebKitNavigationAction* action, gpointer data);
+
+}  // namespace tavrel::gtk

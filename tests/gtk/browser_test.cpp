@@ -1,0 +1,257 @@
+// The browser peer on WebKitGTK: the order of navigations around a blank page, stops, the
+// launch POST sent again by another view, scripts, windows pages open, a dead web process.
+#include <optional>
+#include <string>
+#include <vector>
+
+// Last: it brings Xlib's macros.
+#include "harness/Backend.h"
+
+namespace tavrel::gtk {
+namespace {
+
+TEST_F(Backend, ABlankPageCompletesBeforeTheNavigationAskedForRightAfterItStarts) {
+  server.Page("/login", "<html><title>login</title><body>login page</body></html>", 1500);
+  BrowserForm form(*g_application);
+  form.NavigateComplete = [&](const std::string& url) {
+    if (url == "about:blank") {
+      form.Browser.ExecScript("document.write('<p>loading\u2026\u2026</p>')");
+    }
+  };
+  form.Browser.Navigate("about:blank");
+  form.Browser.Navigate(server.Url("/login"));
+  EXPECT_TRUE(form.Browser.Busy());
+  ASSERT_TRUE(RunUntil([&] { return !server.Requests("/login").empty(); }));
+  // While the login page is on its way, the blank page shows what was written into it.
+  EXPECT_EQ(EvaluateNow(form.Browser, "document.body.innerText"), "loading……");
+  ASSERT_TRUE(RunUntil([&] { return form.Logged("document " + server.Url("/login")); }));
+  const auto blank_committed = form.IndexOf("committed about:blank");
+  const auto login_before = form.IndexOf("before " + server.Url("/login"));
+  ASSERT_GE(blank_committed, 0);
+  EXPECT_GT(login_before, blank_committed);
+  EXPECT_LT(form.IndexOf("before about:blank"), blank_committed);
+  EXPECT_EQ(form.Browser.LocationURL(), server.Url("/login"));
+  EXPECT_FALSE(form.Browser.Busy());
+  EXPECT_EQ(form.Log.back(), "download");
+}
+
+TEST_F(Backend, StopDropsTheNavigationsWaitingForTheBlankPage) {
+  BrowserForm form(*g_application);
+  form.Browser.Navigate("about:blank");
+  form.Browser.Navigate(server.Url("/dropped"));
+  form.Browser.Stop();
+  form.Browser.Navigate(server.Url("/after"));
+  ASSERT_TRUE(RunUntil([&] { return form.Logged("document " + server.Url("/after")); }));
+  EXPECT_TRUE(server.Requests("/dropped").empty());
+}
+
+const char* kLoginForm = R"(<html><body>
+<form id="f" method="post" action="client://loadgame|GAME" enctype="ENCTYPE">
+<input name="user" value="player one"><input name="token" value="a&b=c中">
+</form></body></html>)";
+
+std::string LoginForm(const std::string& game, const std::string& enctype) {
+  std::string html = kLoginForm;
+  html.replace(html.find("GAME"), 4, game);
+  html.replace(html.find("ENCTYPE"), 7, enctype);
+  return html;
+}
+
+// The launcher's road: a form posts to a launch address; the first view cancels it from inside
+// its handler (with nested Navigate and Stop) and the second view sends the request again.
+void HandOff(PageServer& server, const std::string& enctype, const std::string& expected_type) {
+  server.Page("/login", LoginForm(server.Url("/game?windowsize=max"), enctype));
+  BrowserForm launcher(*g_application, "Form1", 50);
+  BrowserForm game(*g_application, "Form2", 700);
+  launcher.BeforeNavigate = [&](const std::string& url, const NavigationRequestPtr& request,
+                                bool& cancel) {
+    if (url.find("lient://loadgame|") == std::string::npos)
+      return;
+    launcher.Browser.Navigate("about:blank");
+    launcher.Browser.Stop();
+    cancel = true;
+    game.Browser.Navigate(url.substr(18), request);
+  };
+  launcher.Browser.Navigate(server.Url("/login"));
+  ASSERT_TRUE(RunUntil([&] { return launcher.Logged("document " + server.Url("/login")); }));
+  launcher.Browser.ExecScript("document.getElementById('f').submit()");
+  ASSERT_TRUE(
+      RunUntil([&] { return game.Logged("document " + server.Url("/game?windowsize=max")); }));
+  EXPECT_TRUE(launcher.Logged("before client://loadgame|" + server.Url("/game?windowsize=max")));
+  const auto posts = server.Requests("/game");
+  ASSERT_EQ(posts.size(), 1U);
+  EXPECT_EQ(posts[0].Method, "POST");
+  EXPECT_EQ(posts[0].ContentType.substr(0, expected_type.size()), expected_type);
+  if (expected_type == "application/x-www-form-urlencoded") {
+    EXPECT_EQ(posts[0].Body, "user=player+one&token=a%26b%3Dc%E4%B8%AD");
+  } else {
+    EXPECT_NE(posts[0].Body.find("name=\"user\"\r\n\r\nplayer one\r\n"), std::string::npos);
+    EXPECT_NE(posts[0].Body.find("a&b=c中"), std::string::npos);
+  }
+  EXPECT_EQ(posts[0].Referer.substr(0, server.Url("/").size()), server.Url("/"));
+  // The launcher never left its page for the launch address.
+  EXPECT_FALSE(
+      launcher.Logged("committed client://loadgame|" + server.Url("/game?windowsize=max")));
+}
+
+TEST_F(Backend, ALaunchFormPostIsSentAgainByAnotherViewWithItsBody) {
+  HandOff(server, "application/x-www-form-urlencoded", "application/x-www-form-urlencoded");
+}
+
+TEST_F(Backend, AMultipartLaunchPostIsSentAgainByAnotherView) {
+  HandOff(server, "multipart/form-data", "multipart/form-data; boundary=");
+}
+
+TEST_F(Backend, ScriptsAnswerAsTextOrNothing) {
+  BrowserForm form(*g_application);
+  bool early = false;
+  std::optional<std::string> before_document = "unset";
+  form.Browser.Evaluate("1", [&](std::optional<std::string> value) {
+    early = true;
+    before_document = value;
+  });
+  EXPECT_FALSE(early) << "the answer comes later, never inside the call";
+  ASSERT_TRUE(RunUntil([&] { return early; }));
+  EXPECT_EQ(before_document, std::nullopt);
+  form.Browser.ExecScript("document.title = 'x'");  // no document: nothing happens
+
+  form.Browser.Navigate(server.Url("/page"));
+  ASSERT_TRUE(RunUntil([&] { return form.Logged("document " + server.Url("/page")); }));
+  EXPECT_EQ(EvaluateNow(form.Browser, "1 + 1"), "2");
+  EXPECT_EQ(EvaluateNow(form.Browser, "'a' + 'b'"), "ab");
+  EXPECT_EQ(EvaluateNow(form.Browser, "null"), "null");
+  EXPECT_EQ(EvaluateNow(form.Browser, "undefined"), "undefined");
+  EXPECT_EQ(EvaluateNow(form.Browser, "document.compatMode"), "BackCompat");
+  EXPECT_EQ(EvaluateNow(form.Browser, "throw new Error('no')"), std::nullopt);
+  form.Browser.ExecScript("document.title = 'set by script'");
+  EXPECT_EQ(EvaluateNow(form.Browser, "document.title"), "set by script");
+}
+
+TEST_F(Backend, OurScriptsMayOpenWindowsThePagesOwnMayNot) {
+  server.Page("/opener",
+              "<html><body><script>window.open('/by-page', '_blank')</script></body></html>");
+  BrowserForm form(*g_application);
+  form.Show();
+  ASSERT_TRUE(
+      RunUntil([&] { return gtk_widget_get_mapped(reinterpret_cast<GtkWidget*>(form.Handle())); }));
+  const int before = ToplevelCount();
+  form.Browser.Navigate(server.Url("/opener"));
+  ASSERT_TRUE(RunUntil([&] { return form.Logged("document " + server.Url("/opener")); }));
+  form.Browser.ExecScript("window.open('/by-us', '_blank', 'width=300,height=200')");
+  ASSERT_TRUE(RunUntil([&] { return !server.Requests("/by-us").empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return ToplevelCount() == before + 1; }));
+  // The page's own script, run without a gesture, opened nothing.
+  EXPECT_TRUE(server.Requests("/by-page").empty());
+  // The opened window closes itself.
+  GList* list = gtk_window_list_toplevels();
+  for (GList* l = list; l; l = l->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+    if (child && WEBKIT_IS_WEB_VIEW(child)) {
+      webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(child), "window.close()", -1, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  g_list_free(list);
+  EXPECT_TRUE(RunUntil([&] { return ToplevelCount() == before; }));
+}
+
+TEST_F(Backend, AKilledWebProcessLeavesTheBrowserUsable) {
+  BrowserForm form(*g_application);
+  form.Browser.Navigate(server.Url("/one"));
+  ASSERT_TRUE(RunUntil([&] { return form.Logged("document " + server.Url("/one")); }));
+  bool terminated = false;
+  g_signal_connect(ViewOf(form.Browser), "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason,
+                                  gpointer flag) { *static_cast<bool*>(flag) = true; }),
+                   &terminated);
+  webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(ViewOf(form.Browser)));
+  ASSERT_TRUE(RunUntil([&] { return terminated; }));
+  g_signal_handlers_disconnect_by_data(ViewOf(form.Browser), &terminated);
+  form.Browser.Navigate(server.Url("/two"));
+  EXPECT_TRUE(RunUntil([&] { return form.Logged("document " + server.Url("/two")); }));
+}
+
+TEST_F(Backend, ABlankPageOnTheScreenIsPaintedBeforeTheNextPageStarts) {
+  server.Page("/login", "<html><body style='background: #00ff00'>login</body></html>", 1500);
+  BrowserForm form(*g_application);
+  form.Show();
+  form.NavigateComplete = [&](const std::string& url) {
+    if (url == "about:blank")
+      form.Browser.ExecScript("document.body.style.backgroundColor = '#0e0905'");
+  };
+  form.Browser.Navigate("about:blank");
+  form.Browser.Navigate(server.Url("/login"));
+  ASSERT_TRUE(RunUntil([&] { return !server.Requests("/login").empty(); }));
+  // The login page is on its way (it answers late): what shows is the dark blank page.
+  EXPECT_TRUE(RunUntil([&] {
+    const Rgb c = ScreenPixel(form.Left() + 300, form.Top() + 300);
+    return c.R == 0x0e && c.G == 0x09 && c.B == 0x05;
+  }));
+  EXPECT_FALSE(form.Logged("committed " + server.Url("/login")));
+  EXPECT_TRUE(RunUntil([&] { return ScreenPixel(form.Left() + 300, form.Top() + 300).G == 255; }));
+}
+
+TEST_F(Backend, APageThatCannotLoadKeepsItsAddressAndCompletes) {
+  BrowserForm form(*g_application);
+  form.Browser.Navigate(server.Url("/one"));
+  ASSERT_TRUE(RunUntil([&] { return form.Logged("document " + server.Url("/one")); }));
+  form.Log.clear();
+  const std::string refused = "http://127.0.0.1:39/refused";  // nothing listens there
+  form.Browser.Navigate(refused);
+  ASSERT_TRUE(RunUntil([&] { return form.Logged("document " + refused); }));
+  EXPECT_EQ(form.Log,
+            (std::vector<std::string>{"before " + refused, "download", "committed " + refused,
+                                      "document " + refused, "download"}));
+  EXPECT_EQ(form.Browser.LocationURL(), refused);
+  EXPECT_FALSE(form.Browser.Busy());
+}
+
+TEST_F(Backend, StopEndsALoadWithItsDownloadCompletionOnly) {
+  server.Page("/slow", "<html>slow</html>", 1000);
+  BrowserForm form(*g_application);
+  form.Browser.Navigate(server.Url("/slow"));
+  ASSERT_TRUE(RunUntil([&] { return !server.Requests("/slow").empty(); }));
+  form.Browser.Stop();
+  ASSERT_TRUE(RunUntil([&] { return form.Logged("download"); }));
+  Settle(1500);
+  EXPECT_EQ(form.Log, (std::vector<std::string>{"before " + server.Url("/slow"), "download"}));
+  EXPECT_FALSE(form.Browser.Busy());
+}
+
+// A page left for a blank one runs nothing more: its timers and requests end with it, however
+// soon after asking for the blank page the browser is stopped.
+TEST_F(Backend, ABlankPageAskedForBeforeAStopReplacesThePage) {
+  server.Page("/pinging",
+              "<html><body><script>setInterval(() => fetch('/ping', {cache: 'no-store'}), 50);"
+              "</script></body></html>");
+  BrowserForm form(*g_application);
+  form.Browser.Navigate(server.Url("/pinging"));
+  ASSERT_TRUE(RunUntil([&] { return server.Requests("/ping").size() >= 2; }));
+  form.Browser.Navigate("about:blank");
+  form.Browser.Stop();
+  ASSERT_TRUE(RunUntil([&] { return form.Logged("document about:blank"); }));
+  EXPECT_EQ(form.Browser.LocationURL(), "about:blank");
+  const auto pings = server.Requests("/ping").size();
+  Settle(500);
+  EXPECT_EQ(server.Requests("/ping").size(), pings);
+  EXPECT_FALSE(form.Browser.Busy());
+}
+
+TEST_F(Backend, ALaunchLinkLeftToTheBrowserCompletesUnderItsOwnAddress) {
+  const std::string launch = "client://loadgame|" + server.Url("/game");
+  server.Page("/login", "<html><body><a id=a href='" + launch + "'>go</a></body></html>");
+  BrowserForm form(*g_application);
+  form.Browser.Navigate(server.Url("/login"));
+  ASSERT_TRUE(RunUntil([&] { return form.Logged("document " + server.Url("/login")); }));
+  form.Log.clear();
+  form.Browser.ExecScript("document.getElementById('a').click()");
+  ASSERT_TRUE(RunUntil([&] { return form.Logged("document " + launch); }));
+  EXPECT_EQ(form.Log,
+            (std::vector<std::string>{"before " + launch, "download", "committed " + launch,
+                                      "document " + launch, "download"}));
+  EXPECT_EQ(form.Browser.LocationURL(), launch);
+  EXPECT_TRUE(server.Requests("/game").empty());
+}
+
+}  // namespace
+}  // namespace tavrel::gtk
