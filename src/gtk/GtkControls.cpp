@@ -6,6 +6,7 @@
 #include "gtk/GtkCanvas.h"
 #include "gtk/GtkCommon.h"
 #include "gtk/GtkPeers.h"
+#include "gtk/GtkToolkit.h"
 
 namespace tavrel::gtk {
 
@@ -40,13 +41,13 @@ class GtkPanelPeer final : public ControlPeer, public CanvasOwner {
  private:
   static gboolean OnPress(GtkWidget*, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<GtkPanelPeer*>(data);
-    Guarded([&] { self->presses_.Press(event); });
+    Guarded([&] { ForwardPress(self->presses_, event); });
     return TRUE;
   }
 
   static gboolean OnRelease(GtkWidget*, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<GtkPanelPeer*>(data);
-    Guarded([&] { self->presses_.Release(event); });
+    Guarded([&] { ForwardRelease(self->presses_, event); });
     return TRUE;
   }
 

@@ -268,7 +268,7 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     Guarded([&] {
       const int hit = self->form_.HitTest(Floor(event->x_root), Floor(event->y_root));
       if (hit == HTNOWHERE) {
-        self->presses_.Press(event);
+        ForwardPress(self->presses_, event);
         return;
       }
       if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY ||
@@ -288,7 +288,7 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
 
   static gboolean OnRelease(GtkWidget*, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<GtkFormPeer*>(data);
-    Guarded([&] { self->presses_.Release(event); });
+    Guarded([&] { ForwardRelease(self->presses_, event); });
     return TRUE;
   }
 

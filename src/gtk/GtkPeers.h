@@ -5,7 +5,6 @@
 #include <gtk/gtk.h>
 
 #include <memory>
-#include <optional>
 
 #include "platform/Controls.h"
 
@@ -42,31 +41,6 @@ class PlacedWidget {
 
 // Tells the control's form that the shape made of its children may have changed.
 void ChildShapeChanged(TControl& control);
-
-// Mouse presses on a container's own surface go to the windowless control under the pointer
-// (pictures, labels), or to the container itself. A double click (left button) comes as the
-// double click followed by its press; a press and release on the same control click it.
-class WindowlessDispatch {
- public:
-  explicit WindowlessDispatch(TWinControl& container) : container_(container) {}
-  void Press(const GdkEventButton* event);
-  void Release(const GdkEventButton* event);
-
- private:
-  struct Point {
-    int X;
-    int Y;
-  };
-  void Deliver(guint button, int x, int y, bool double_click);
-
-  TWinControl& container_;
-  TControl* pressed_ = nullptr;
-  guint pressed_button_ = 0;
-  bool click_on_release_ = false;
-  std::optional<Point> skipped_press_;
-};
-
-[[nodiscard]] TMouseButton ToMouseButton(guint button);
 
 std::unique_ptr<FormPeer> MakeFormPeer(TForm& form);
 std::unique_ptr<ControlPeer> MakePanelPeer(TPanel& panel);

@@ -5,6 +5,7 @@
 #include "gtk/GtkCommon.h"
 #include "gtk/GtkPeers.h"
 #include "gtk/GtkPictures.h"
+#include "platform/PointerInput.h"
 
 namespace tavrel::gtk {
 
@@ -80,7 +81,7 @@ class GtkGraphicPeer final : public GraphicPeer {
     if (event->type != GDK_BUTTON_PRESS)
       return TRUE;
     Guarded([&] {
-      self->control_.MouseDown(ToMouseButton(event->button), Floor(event->x), Floor(event->y));
+      self->control_.MouseDown(MouseButtonOf(event->button), Floor(event->x), Floor(event->y));
     });
     return TRUE;
   }
@@ -88,7 +89,7 @@ class GtkGraphicPeer final : public GraphicPeer {
   static gboolean OnRelease(GtkWidget*, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<GtkGraphicPeer*>(data);
     Guarded([&] {
-      self->control_.MouseUp(ToMouseButton(event->button), Floor(event->x), Floor(event->y));
+      self->control_.MouseUp(MouseButtonOf(event->button), Floor(event->x), Floor(event->y));
     });
     return TRUE;
   }

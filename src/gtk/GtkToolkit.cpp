@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "gtk/GtkBrowser.h"
 #include "gtk/GtkCommon.h"
@@ -14,134 +15,21 @@ namespace tavrel::gtk {
 
 namespace {
 
-constexpr int VK_TAB = 0x09;
-constexpr int VK_SHIFT = 0x10;
-constexpr int VK_MENU = 0x12;
-constexpr int VK_PAUSE = 0x13;
-constexpr int VK_CAPITAL = 0x14;
-constexpr int VK_SPACE = 0x20;
-constexpr int VK_PRIOR = 0x21;
-constexpr int VK_NEXT = 0x22;
-constexpr int VK_END = 0x23;
-constexpr int VK_HOME = 0x24;
-constexpr int VK_UP = 0x26;
-constexpr int VK_DOWN = 0x28;
-constexpr int VK_INSERT = 0x2D;
-constexpr int VK_DELETE = 0x2E;
-constexpr int VK_LWIN = 0x5B;
-constexpr int VK_RWIN = 0x5C;
-constexpr int VK_APPS = 0x5D;
-constexpr int VK_NUMPAD0 = 0x60;
-constexpr int VK_F1 = 0x70;
-
 // The modifier state of the event the filter is looking at.
 std::optional<GdkModifierType> g_filtered_state;
 
-int VirtualKeyOfKeyval(guint keyval) {
-  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z)
-    return static_cast<int>(keyval - GDK_KEY_a) + 'A';
-  if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z)
-    return static_cast<int>(keyval - GDK_KEY_A) + 'A';
-  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9)
-    return static_cast<int>(keyval - GDK_KEY_0) + '0';
-  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F24) {
-    return static_cast<int>(keyval - GDK_KEY_F1) + VK_F1;
-  }
-  if (keyval >= GDK_KEY_KP_0 && keyval <= GDK_KEY_KP_9) {
-    return static_cast<int>(keyval - GDK_KEY_KP_0) + VK_NUMPAD0;
-  }
-  switch (keyval) {
-    case GDK_KEY_BackSpace:
-      return VK_BACK;
-    case GDK_KEY_Tab:
-    case GDK_KEY_ISO_Left_Tab:
-      return VK_TAB;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-      return VK_RETURN;
-    case GDK_KEY_Shift_L:
-    case GDK_KEY_Shift_R:
-      return VK_SHIFT;
-    case GDK_KEY_Control_L:
-    case GDK_KEY_Control_R:
-      return VK_CONTROL;
-    case GDK_KEY_Alt_L:
-    case GDK_KEY_Alt_R:
-    case GDK_KEY_Meta_L:
-    case GDK_KEY_Meta_R:
-      return VK_MENU;
-    case GDK_KEY_Pause:
-      return VK_PAUSE;
-    case GDK_KEY_Caps_Lock:
-      return VK_CAPITAL;
-    case GDK_KEY_Escape:
-      return VK_ESCAPE;
-    case GDK_KEY_space:
-      return VK_SPACE;
-    case GDK_KEY_Page_Up:
-    case GDK_KEY_KP_Page_Up:
-      return VK_PRIOR;
-    case GDK_KEY_Page_Down:
-    case GDK_KEY_KP_Page_Down:
-      return VK_NEXT;
-    case GDK_KEY_End:
-    case GDK_KEY_KP_End:
-      return VK_END;
-    case GDK_KEY_Home:
-    case GDK_KEY_KP_Home:
-      return VK_HOME;
-    case GDK_KEY_Left:
-    case GDK_KEY_KP_Left:
-      return VK_LEFT;
-    case GDK_KEY_Up:
-    case GDK_KEY_KP_Up:
-      return VK_UP;
-    case GDK_KEY_Right:
-    case GDK_KEY_KP_Right:
-      return VK_RIGHT;
-    case GDK_KEY_Down:
-    case GDK_KEY_KP_Down:
-      return VK_DOWN;
-    case GDK_KEY_Insert:
-    case GDK_KEY_KP_Insert:
-      return VK_INSERT;
-    case GDK_KEY_Delete:
-    case GDK_KEY_KP_Delete:
-      return VK_DELETE;
-    case GDK_KEY_Super_L:
-      return VK_LWIN;
-    case GDK_KEY_Super_R:
-      return VK_RWIN;
-    case GDK_KEY_Menu:
-      return VK_APPS;
-    default:
-      return 0;
-  }
-}
-
-[[nodiscard]] bool IsLetterOrDigit(int key) {
-  return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
-}
-
-// Key codes name physical keys: with a non-Latin layout, or a shifted digit, the key's Latin
-// letter or digit on another group or level is its code.
-int PhysicalLetterOrDigit(guint16 keycode) {
+// Every keysym the key carries, on each group and level of the keyboard map.
+std::vector<std::uint32_t> KeysymsOnKey(guint16 keycode) {
   GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
   GdkKeymapKey* keys = nullptr;
   guint* keyvals = nullptr;
   gint count = 0;
-  int found = 0;
-  if (gdk_keymap_get_entries_for_keycode(keymap, keycode, &keys, &keyvals, &count)) {
-    for (gint i = 0; i < count && !found; ++i) {
-      const int key = VirtualKeyOfKeyval(keyvals[i]);
-      if (IsLetterOrDigit(key))
-        found = key;
-    }
-  }
+  std::vector<std::uint32_t> keysyms;
+  if (gdk_keymap_get_entries_for_keycode(keymap, keycode, &keys, &keyvals, &count))
+    keysyms.assign(keyvals, keyvals + count);
   g_free(keys);
   g_free(keyvals);
-  return found;
+  return keysyms;
 }
 
 WindowHandle TargetOf(const GdkEvent* event) {
@@ -165,7 +53,7 @@ WindowHandle TargetOf(const GdkEvent* event) {
   gdk_event_get_state(event, &state);
   // The event of a modifier key carries the state before it; the message sees the key's own.
   if (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) {
-    const int key = VirtualKeyOfKeyval(event->key.keyval);
+    const int key = VirtualKeyOfKeysym(event->key.keyval);
     GdkModifierType own{};
     if (key == VK_CONTROL)
       own = GDK_CONTROL_MASK;
@@ -179,60 +67,39 @@ WindowHandle TargetOf(const GdkEvent* event) {
   return state;
 }
 
-// The presses as GDK counts them for its double and triple clicks, so that a press can be known
-// as the second of a double click before the double click itself is dispatched (crossing events
-// may be queued between the two).
-struct ClickHistory {
-  guint32 Time[2] = {0, 0};
-  GdkWindow* Window[2] = {nullptr, nullptr};
-  guint Button[2] = {0, 0};
-  gdouble X = 0;
-  gdouble Y = 0;
-};
-ClickHistory g_clicks;
 const GdkEvent* g_double_click_press = nullptr;
 
-bool CountPress(const GdkEventButton& press) {
-  gint time = 400;
-  gint distance = 5;
-  g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &time,
-               "gtk-double-click-distance", &distance, nullptr);
-  const auto interval = static_cast<guint32>(std::max(time, 0));
-  ClickHistory& c = g_clicks;
-  if (press.time < c.Time[1] + 2 * interval && press.window == c.Window[1] &&
-      press.button == c.Button[1]) {
-    c = ClickHistory{};
-    return false;
-  }
-  const bool second = press.time < c.Time[0] + interval && press.window == c.Window[0] &&
-                      press.button == c.Button[0] && std::abs(press.x - c.X) <= distance &&
-                      std::abs(press.y - c.Y) <= distance;
-  c.Time[1] = second ? c.Time[0] : 0;
-  c.Window[1] = second ? c.Window[0] : nullptr;
-  c.Button[1] = second ? c.Button[0] : 0;
-  c.Time[0] = press.time;
-  c.Window[0] = press.window;
-  c.Button[0] = press.button;
-  c.X = press.x;
-  c.Y = press.y;
-  return second;
-}
+}  // namespace
 
-void HandleEvent(GdkEvent* event, gpointer data) {
-  auto* application = static_cast<TApplication*>(data);
+void GtkToolkit::HandleEvent(GdkEvent* event, gpointer data) {
+  auto* self = static_cast<GtkToolkit*>(data);
   const GdkEvent* outer_press = g_double_click_press;
   g_double_click_press =
-      event->type == GDK_BUTTON_PRESS && CountPress(event->button) ? event : nullptr;
+      event->type == GDK_BUTTON_PRESS && self->CountPress(event->button) ? event : nullptr;
   bool drop = false;
   if (auto msg = TranslateEvent(event)) {
     g_filtered_state = StateOf(event);
-    Guarded([&] { drop = application->FilterMessage(*msg); });
+    Guarded([&] { drop = self->application_->FilterMessage(*msg); });
     g_filtered_state.reset();
   }
   if (!drop)
     gtk_main_do_event(event);
   g_double_click_press = outer_press;
 }
+
+// Whether the press is the second of a double click, as GDK will count it: known before the
+// double click itself is dispatched (crossing events may be queued between the two).
+bool GtkToolkit::CountPress(const GdkEventButton& press) {
+  gint time = 400;
+  gint distance = 5;
+  g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &time,
+               "gtk-double-click-distance", &distance, nullptr);
+  return clicks_.Count(
+      {press.time, reinterpret_cast<std::uintptr_t>(press.window), press.button, press.x, press.y},
+      static_cast<unsigned>(std::max(time, 0)), distance);
+}
+
+namespace {
 
 void DispatchUnfiltered(GdkEvent* event, gpointer) {
   gtk_main_do_event(event);
@@ -241,9 +108,7 @@ void DispatchUnfiltered(GdkEvent* event, gpointer) {
 }  // namespace
 
 int VirtualKeyOf(const GdkEventKey* key) {
-  if (const int code = VirtualKeyOfKeyval(key->keyval))
-    return code;
-  return PhysicalLetterOrDigit(key->hardware_keycode);
+  return VirtualKeyOfKey(key->keyval, KeysymsOnKey(key->hardware_keycode));
 }
 
 std::optional<TMsg> TranslateEvent(const GdkEvent* event) {
@@ -291,6 +156,22 @@ std::optional<TMsg> TranslateEvent(const GdkEvent* event) {
 
 bool EndsDoubleClick(const GdkEventButton* press) {
   return g_double_click_press && &g_double_click_press->button == press;
+}
+
+void ForwardPress(WindowlessDispatch& dispatch, const GdkEventButton* event) {
+  PressKind kind = PressKind::Press;
+  if (event->type == GDK_2BUTTON_PRESS) {
+    kind = PressKind::DoubleClick;
+  } else if (event->type != GDK_BUTTON_PRESS) {
+    return;
+  } else if (EndsDoubleClick(event)) {
+    kind = PressKind::SecondOfDouble;
+  }
+  dispatch.Press(event->button, Floor(event->x), Floor(event->y), kind);
+}
+
+void ForwardRelease(WindowlessDispatch& dispatch, const GdkEventButton* event) {
+  dispatch.Release(event->button, Floor(event->x), Floor(event->y));
 }
 
 bool KeyDown(int virtual_key) {
@@ -378,7 +259,8 @@ std::unique_ptr<TrayPeer> GtkToolkit::CreateTrayPeer(TTrayIcon& tray) {
 void GtkToolkit::RunMessageLoop(TApplication& application) {
   if (quit_requested_)
     return;
-  gdk_event_handler_set(HandleEvent, &application, nullptr);
+  application_ = &application;
+  gdk_event_handler_set(HandleEvent, this, nullptr);
   gtk_main();
   gdk_event_handler_set(DispatchUnfiltered, nullptr, nullptr);
 }

@@ -12,6 +12,7 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Messages.h"
+#include "platform/PointerInput.h"
 
 namespace tavrel::gtk {
 
@@ -44,7 +45,13 @@ class GtkToolkit final : public Toolkit {
   [[noreturn]] void ExitProcess(int code) override;
 
  private:
+  // Every event passes here before GTK dispatches it.
+  static void HandleEvent(GdkEvent* event, gpointer data);
+  bool CountPress(const GdkEventButton& press);
+
   bool quit_requested_ = false;
+  TApplication* application_ = nullptr;  // whose loop runs
+  DoubleClickCounter clicks_;            // every press of the program, as GDK counts them
 };
 
 // The message record of an event, if the event is one the filter is shown.
@@ -55,6 +62,11 @@ class GtkToolkit final : public Toolkit {
 // Whether this press is the second of a double click: GTK then reports the double click after
 // it, which stands in place of the press.
 [[nodiscard]] bool EndsDoubleClick(const GdkEventButton* press);
+
+// A press or release on a container's own surface, handed to the dispatch that makes the
+// windowless controls' events of it.
+void ForwardPress(WindowlessDispatch& dispatch, const GdkEventButton* event);
+void ForwardRelease(WindowlessDispatch& dispatch, const GdkEventButton* event);
 
 // Whether a key is down, as of the event being filtered, or now outside of filtering.
 [[nodiscard]] bool KeyDown(int virtual_key);

@@ -1,9 +1,11 @@
-// The message record that the application's message filter sees, with the message numbers and
-// key codes the forms test. The numbers are the project's own; the backend translates toolkit
-// events into them.
+// The message record that the application's message filter sees, with the message numbers the
+// forms test (their key codes are in platform/Keys.h). The numbers are the project's own; the
+// backend translates toolkit events into them.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/Keys.h"
 
 namespace tavrel {
 
@@ -24,16 +26,6 @@ inline constexpr std::uint32_t WM_NCRBUTTONDBLCLK = 0x00A6;
 inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
 inline constexpr std::uint32_t WM_RBUTTONDOWN = 0x0204;
 inline constexpr std::uint32_t WM_RBUTTONDBLCLK = 0x0206;
-
-inline constexpr int VK_BACK = 0x08;
-inline constexpr int VK_RETURN = 0x0D;
-inline constexpr int VK_CONTROL = 0x11;
-inline constexpr int VK_ESCAPE = 0x1B;
-inline constexpr int VK_LEFT = 0x25;
-inline constexpr int VK_RIGHT = 0x27;
-inline constexpr int VK_F5 = 0x74;
-inline constexpr int VK_F9 = 0x78;
-// Letters and digits use their upper-case ASCII code, as 'N' (0x4E).
 
 // Bit 31 of a key message's lParam: set when the key was up before (a release or repeat-up).
 inline constexpr std::intptr_t kKeyTransitionBit = std::intptr_t{1} << 31;

@@ -1,0 +1,50 @@
+// The project's key codes (the virtual-key numbering the forms test) and the one table that turns
+// a key a toolkit reports into one. Keys come in as X keysyms, the numbering GDK's key values use
+// too; a backend whose toolkit reports virtual-key codes itself passes those on as they are.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace tavrel {
+
+inline constexpr int VK_BACK = 0x08;
+inline constexpr int VK_TAB = 0x09;
+inline constexpr int VK_RETURN = 0x0D;
+inline constexpr int VK_SHIFT = 0x10;
+inline constexpr int VK_CONTROL = 0x11;
+inline constexpr int VK_MENU = 0x12;  // Alt
+inline constexpr int VK_PAUSE = 0x13;
+inline constexpr int VK_CAPITAL = 0x14;
+inline constexpr int VK_ESCAPE = 0x1B;
+inline constexpr int VK_SPACE = 0x20;
+inline constexpr int VK_PRIOR = 0x21;
+inline constexpr int VK_NEXT = 0x22;
+inline constexpr int VK_END = 0x23;
+inline constexpr int VK_HOME = 0x24;
+inline constexpr int VK_LEFT = 0x25;
+inline constexpr int VK_UP = 0x26;
+inline constexpr int VK_RIGHT = 0x27;
+inline constexpr int VK_DOWN = 0x28;
+inline constexpr int VK_INSERT = 0x2D;
+inline constexpr int VK_DELETE = 0x2E;
+inline constexpr int VK_LWIN = 0x5B;
+inline constexpr int VK_RWIN = 0x5C;
+inline constexpr int VK_APPS = 0x5D;
+inline constexpr int VK_NUMPAD0 = 0x60;
+inline constexpr int VK_F1 = 0x70;
+inline constexpr int VK_F5 = 0x74;
+inline constexpr int VK_F9 = 0x78;
+// Letters and digits use their upper-case ASCII code, as 'N' (0x4E).
+
+// The key code of a keysym; 0 for keys the project does not name.
+[[nodiscard]] int VirtualKeyOfKeysym(std::uint32_t keysym);
+
+// The key code of a pressed key. Key codes name physical keys: a keysym the table does not name
+// (a letter of a non-Latin layout, a shifted digit's sign) takes the code of the Latin letter or
+// digit the same key carries on another group or level. keysyms_on_key: every keysym of the
+// pressed key, as the keyboard map lists them.
+[[nodiscard]] int VirtualKeyOfKey(std::uint32_t keysym,
+                                  std::span<const std::uint32_t> keysyms_on_key);
+
+}  // namespace tavrel
