@@ -18,11 +18,8 @@ void RunForms(Toolkit& toolkit, Services& services) {
     application.CreateForm(Form3);
     application.CreateForm(Form2);
     application.Run();
-  } catch (const Exception& error) {
-    application.ShowException(error.what());
   } catch (...) {
-    // Anything else is shown as an error without a message.
-    application.ShowException("");
+    application.ShowException(ErrorDisplayText(std::current_exception()));
   }
 }
 

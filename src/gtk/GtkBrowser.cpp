@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "gtk/GLibHandles.h"
 #include "gtk/GtkCanvas.h"
 #include "gtk/GtkCommon.h"
 #include "gtk/GtkErrorPages.h"
@@ -143,13 +144,12 @@ class GtkBrowserPeer final : public BrowserPeer {
     // A related view would share the other's settings. The login page is a plain page: drawn
     // without the GPU it is painted without first starting a GL context, which is most of the
     // wait for the first picture, and costs less memory. The game page keeps the default.
-    WebKitSettings* settings = webkit_settings_new();
+    const ObjectPtr<WebKitSettings> settings(webkit_settings_new());
     if (plain_pages_) {
-      webkit_settings_set_hardware_acceleration_policy(settings,
+      webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
-    webkit_web_view_set_settings(WEBKIT_WEB_VIEW(view_), settings);
-    g_object_unref(settings);
+    webkit_web_view_set_settings(WEBKIT_WEB_VIEW(view_), settings.get());
     g_object_ref_sink(view_);
     guard_ = std::make_unique<PageGuard>(view_);
     CanvasPlace(holder_.Widget(), view_, ViewBounds());
@@ -244,7 +244,7 @@ class GtkBrowserPeer final : public BrowserPeer {
       return FALSE;
     }
     // The handler may stop this view and start others before it answers.
-    g_object_ref(decision);
+    const ObjectPtr<WebKitPolicyDecision> held(WEBKIT_POLICY_DECISION(g_object_ref(decision)));
     bool cancel = false;
     std::optional<TStandInNavigation> stand_in;
     self->queue_.DecisionStarted();
@@ -269,7 +269,6 @@ class GtkBrowserPeer final : public BrowserPeer {
     });
     if (stand_in) {
       self->AnswerDecision(decision, false);
-      g_object_unref(decision);
       // Only a navigation of the top frame can go ahead from here.
       if (!cancel && stand_in->TopFrame) {
         Guarded([&] {
@@ -282,7 +281,6 @@ class GtkBrowserPeer final : public BrowserPeer {
     if (cancel)
       self->queue_.LoadAbandoned();
     self->AnswerDecision(decision, !cancel);
-    g_object_unref(decision);
     return TRUE;
   }
 
@@ -357,13 +355,10 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   static void OnPainted(GObject* source, GAsyncResult* result, gpointer data) {
     auto* wait = static_cast<PaintWait*>(data);
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                            result, &error);
-    if (value)
-      g_object_unref(value);
-    if (error)
-      g_error_free(error);
+    // The value and any error are of no interest: the wait is over either way.
+    ErrorHolder error;
+    const ObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+        WEBKIT_WEB_VIEW(source), result, error.Out()));
     // A later wait, a Stop or the peer's end makes this one moot.
     if (auto alive = wait->Alive.lock();
         alive && *alive && wait->Peer->awaiting_paint_ && wait->Wait == wait->Peer->paint_wait_) {
@@ -430,31 +425,21 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
   static void OnScriptDone(GObject* source, GAsyncResult* result, gpointer) {
-    GError* error = nullptr;
-    JSCValue* value =
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (value)
-      g_object_unref(value);
-    if (error)
-      g_error_free(error);
+    ErrorHolder error;
+    const ObjectPtr<JSCValue> value(
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.Out()));
   }
 
   static void OnEvaluateDone(GObject* source, GAsyncResult* result, gpointer data) {
     auto* call = static_cast<EvaluateCall*>(data);
-    GError* error = nullptr;
-    JSCValue* value =
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    ErrorHolder error;
+    const ObjectPtr<JSCValue> value(
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.Out()));
     std::optional<std::string> text;
     if (value && !error) {
-      gchar* printed = jsc_value_to_string(value);
-      if (printed)
-        text = printed;
-      g_free(printed);
+      if (const OwnedString printed{jsc_value_to_string(value.get())})
+        text = printed.get();
     }
-    if (value)
-      g_object_unref(value);
-    if (error)
-      g_error_free(error);
     Finish(call, std::move(text));
   }
 

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <map>
 
+#include "gtk/GLibHandles.h"
 #include "gtk/GtkToolkit.h"
+#include "platform/Application.h"
 
 namespace tavrel::gtk {
 
@@ -20,10 +22,9 @@ GdkPixbuf* LoadPicture(const std::string& resource) {
   auto found = pictures.find(resource);
   if (found != pictures.end())
     return found->second;
-  GError* error = nullptr;
-  GdkPixbuf* picture = gdk_pixbuf_new_from_resource(resource.c_str(), &error);
-  if (error)
-    g_error_free(error);
+  // A missing picture is drawn as nothing.
+  ErrorHolder error;
+  GdkPixbuf* picture = gdk_pixbuf_new_from_resource(resource.c_str(), error.Out());
   pictures.emplace(resource, picture);
   return picture;
 }
@@ -42,10 +43,16 @@ void SetWidgetCss(GtkWidget* widget, const std::string& css) {
   g_object_set_data_full(G_OBJECT(widget), kProviderKey, provider, g_object_unref);
 }
 
-void ReportCallbackError(const std::string& message) noexcept {
+void ReportCallbackError(const std::exception_ptr& error) noexcept {
   try {
-    std::fprintf(stderr, "tavrel: %s\n", message.c_str());
-    auto* text = new std::string(message);
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& thrown) {
+      std::fprintf(stderr, "tavrel: %s\n", thrown.what());
+    } catch (...) {
+      std::fprintf(stderr, "tavrel: an error without a message\n");
+    }
+    auto* text = new std::string(ErrorDisplayText(error));
     // Not from inside the callback: a modal dialog there would run a main loop inside a draw or
     // a policy decision.
     g_idle_add_full(

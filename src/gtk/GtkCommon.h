@@ -38,19 +38,18 @@ void SetWidgetCss(GtkWidget* widget, const std::string& css);
 inline constexpr const char* kFontFamilies =
     "Tahoma, \"Noto Sans CJK SC\", \"WenQuanYi Micro Hei\", \"Droid Sans Fallback\", sans-serif";
 
-// Shows the error of a handler that threw, once the current event has been dealt with; the
-// message loop goes on, as it does after a failed handler.
-void ReportCallbackError(const std::string& message) noexcept;
+// Shows the error of a handler that threw by the standard error display's one rule
+// (ErrorDisplayText), once the current event has been dealt with; the message loop goes on, as it
+// does after a failed handler. What the exception says goes to the error output.
+void ReportCallbackError(const std::exception_ptr& error) noexcept;
 
 // Runs a callback's body, never letting an exception reach GTK.
 template <typename Body>
 void Guarded(Body&& body) noexcept {
   try {
     body();
-  } catch (const std::exception& error) {
-    ReportCallbackError(error.what());
   } catch (...) {
-    ReportCallbackError({});
+    ReportCallbackError(std::current_exception());
   }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "gtk/GLibHandles.h"
 #include "gtk/GtkCanvas.h"
 #include "gtk/GtkCommon.h"
 #include "gtk/GtkPeers.h"
@@ -303,11 +304,9 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
         return;
       self->cursor_name_ = name;
       GdkWindow* window = gtk_widget_get_window(widget);
-      GdkCursor* cursor =
-          name ? gdk_cursor_new_from_name(gdk_window_get_display(window), name) : nullptr;
-      gdk_window_set_cursor(window, cursor);
-      if (cursor)
-        g_object_unref(cursor);
+      const ObjectPtr<GdkCursor> cursor(
+          name ? gdk_cursor_new_from_name(gdk_window_get_display(window), name) : nullptr);
+      gdk_window_set_cursor(window, cursor.get());
     });
     return FALSE;
   }

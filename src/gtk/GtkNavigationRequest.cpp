@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "gtk/GLibHandles.h"
+
 namespace tavrel::gtk {
 
 namespace {
@@ -12,13 +14,10 @@ class NavigationRequest final : public TNavigationRequest {
  public:
   explicit NavigationRequest(WebKitURIRequest* request)
       : request_(WEBKIT_URI_REQUEST(g_object_ref(request))) {}
-  ~NavigationRequest() override { g_object_unref(request_); }
-  NavigationRequest(const NavigationRequest&) = delete;
-  NavigationRequest& operator=(const NavigationRequest&) = delete;
-  [[nodiscard]] WebKitURIRequest* Get() const { return request_; }
+  [[nodiscard]] WebKitURIRequest* Get() const { return request_.get(); }
 
  private:
-  WebKitURIRequest* request_;
+  ObjectPtr<WebKitURIRequest> request_;
 };
 
 // The engine reads the new address of a request as Latin-1 text; UTF-8 text beyond ASCII must

@@ -1,4 +1,5 @@
 #include "gtk/GtkPageGuard.h"
+#include "gtk/GLibHandles.h"
 
 #include <glib/gstdio.h>
 #include <libsoup/soup.h>
@@ -112,20 +113,17 @@ class SaveDownload {
     auto* self = static_cast<SaveDownload*>(data);
     std::string target;
     if (response == GTK_RESPONSE_ACCEPT) {
-      if (gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-        target = chosen;
-        g_free(chosen);
-      }
+      if (const OwnedString chosen{gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))})
+        target = chosen.get();
     }
     self->CloseDialog();
     if (target.empty() || !self->Prepare(target)) {
       webkit_download_cancel(self->download_);
       return;
     }
-    gchar* uri = g_filename_to_uri(self->part_.c_str(), nullptr, nullptr);
+    const OwnedString uri{g_filename_to_uri(self->part_.c_str(), nullptr, nullptr)};
     webkit_download_set_allow_overwrite(self->download_, FALSE);
-    webkit_download_set_destination(self->download_, uri);
-    g_free(uri);
+    webkit_download_set_destination(self->download_, uri.get());
   }
 
   // A fresh folder beside the target holds the file while it arrives.
@@ -198,12 +196,11 @@ class SaveDownload {
   SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
   if (!headers)
     return false;
-  char* disposition = nullptr;
-  if (!soup_message_headers_get_content_disposition(headers, &disposition, nullptr))
+  char* raw = nullptr;
+  if (!soup_message_headers_get_content_disposition(headers, &raw, nullptr))
     return false;
-  const bool attachment = disposition && g_ascii_strcasecmp(disposition, "attachment") == 0;
-  g_free(disposition);
-  return attachment;
+  const OwnedString disposition{raw};
+  return disposition && g_ascii_strcasecmp(disposition.get(), "attachment") == 0;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "gtk/GLibHandles.h"
 #include "gtk/GtkCommon.h"
 
 namespace tavrel::gtk {
@@ -52,10 +53,9 @@ cairo_region_t* ImageMask(const TImage& image) {
       if (image.Stretch && image.Width() > 0 && image.Height() > 0 &&
           (gdk_pixbuf_get_width(pixbuf) != image.Width() ||
            gdk_pixbuf_get_height(pixbuf) != image.Height())) {
-        GdkPixbuf* scaled =
-            gdk_pixbuf_scale_simple(pixbuf, image.Width(), image.Height(), GDK_INTERP_NEAREST);
-        mask = OpaqueRegion(scaled);
-        g_object_unref(scaled);
+        const ObjectPtr<GdkPixbuf> scaled(
+            gdk_pixbuf_scale_simple(pixbuf, image.Width(), image.Height(), GDK_INTERP_NEAREST));
+        mask = OpaqueRegion(scaled.get());
       } else {
         mask = OpaqueRegion(pixbuf);
       }

@@ -9,6 +9,7 @@
 
 #include <gtk/gtk.h>
 
+#include "gtk/GLibHandles.h"
 #include "gtk/GtkBrowser.h"
 #include "gtk/GtkCommon.h"
 #include "gtk/GtkToolkit.h"
@@ -32,10 +33,8 @@ TRect ToRect(const GdkRectangle& rect) {
 }
 
 std::string Joined(const gchar* folder, const char* name) {
-  gchar* path = g_build_filename(folder, name, nullptr);
-  std::string joined = path;
-  g_free(path);
-  return joined;
+  const OwnedString path{g_build_filename(folder, name, nullptr)};
+  return path.get();
 }
 
 bool WriteAll(int fd, const std::string& text) {

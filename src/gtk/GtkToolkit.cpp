@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "gtk/GLibHandles.h"
 #include "gtk/GtkBrowser.h"
 #include "gtk/GtkCommon.h"
 #include "gtk/GtkPeers.h"
@@ -24,12 +25,11 @@ std::vector<std::uint32_t> KeysymsOnKey(guint16 keycode) {
   GdkKeymapKey* keys = nullptr;
   guint* keyvals = nullptr;
   gint count = 0;
-  std::vector<std::uint32_t> keysyms;
-  if (gdk_keymap_get_entries_for_keycode(keymap, keycode, &keys, &keyvals, &count))
-    keysyms.assign(keyvals, keyvals + count);
-  g_free(keys);
-  g_free(keyvals);
-  return keysyms;
+  if (!gdk_keymap_get_entries_for_keycode(keymap, keycode, &keys, &keyvals, &count))
+    return {};
+  const GMemory<GdkKeymapKey> keys_held(keys);
+  const GMemory<guint> keyvals_held(keyvals);
+  return {keyvals, keyvals + count};
 }
 
 WindowHandle TargetOf(const GdkEvent* event) {
@@ -279,15 +279,13 @@ void GtkToolkit::ShowException(const std::string& message) {
 
 void GtkToolkit::SetWaitCursor(bool on) {
   GdkDisplay* display = gdk_display_get_default();
-  GdkCursor* cursor = on ? gdk_cursor_new_from_name(display, "wait") : nullptr;
+  const ObjectPtr<GdkCursor> cursor(on ? gdk_cursor_new_from_name(display, "wait") : nullptr);
   GList* windows = gtk_window_list_toplevels();
   for (GList* l = windows; l; l = l->next) {
     if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(l->data)))
-      gdk_window_set_cursor(window, cursor);
+      gdk_window_set_cursor(window, cursor.get());
   }
   g_list_free(windows);
-  if (cursor)
-    g_object_unref(cursor);
   // The work that follows blocks this thread: the cursor must reach the screen first.
   gdk_display_flush(display);
 }

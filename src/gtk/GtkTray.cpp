@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "gtk/GLibHandles.h"
 #include "gtk/GtkCommon.h"
 #include "gtk/GtkCompat.h"
 #include "gtk/GtkPeers.h"
@@ -56,16 +57,6 @@ constexpr const char* kItemXml =
     "<signal name='NewStatus'><arg name='status' type='s'/></signal>"
     "</interface></node>";
 
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-
-struct VariantUnref {
-  void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
-
 GDBusInterfaceInfo* ItemInterface() {
   static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
   return node ? node->interfaces[0] : nullptr;
@@ -74,9 +65,8 @@ GDBusInterfaceInfo* ItemInterface() {
 // The session bus, or null where there is none. GLib keeps one shared connection; the program
 // must outlive the bus going away, not end with it.
 GDBusConnection* SessionBus() {
-  GError* raw = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
-  ErrorPtr error(raw);
+  ErrorHolder error;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.Out());
   if (!bus)
     return nullptr;
   g_dbus_connection_set_exit_on_close(bus, FALSE);
@@ -84,12 +74,11 @@ GDBusConnection* SessionBus() {
 }
 
 bool NameHasOwner(GDBusConnection* bus, const char* name) {
-  GError* raw = nullptr;
-  VariantPtr reply(g_dbus_connection_call_sync(
+  ErrorHolder error;
+  const VariantPtr reply(g_dbus_connection_call_sync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
       g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs,
-      nullptr, &raw));
-  ErrorPtr error(raw);
+      nullptr, error.Out()));
   gboolean owned = FALSE;
   if (reply)
     g_variant_get(reply.get(), "(b)", &owned);
@@ -101,11 +90,11 @@ GVariant* IconPixmaps(GdkPixbuf* picture) {
   GVariantBuilder pixmaps;
   g_variant_builder_init(&pixmaps, G_VARIANT_TYPE("a(iiay)"));
   if (picture) {
-    GdkPixbuf* rgba = gdk_pixbuf_add_alpha(picture, FALSE, 0, 0, 0);
-    const int width = gdk_pixbuf_get_width(rgba);
-    const int height = gdk_pixbuf_get_height(rgba);
-    const int stride = gdk_pixbuf_get_rowstride(rgba);
-    const guchar* pixels = gdk_pixbuf_read_pixels(rgba);
+    const ObjectPtr<GdkPixbuf> rgba(gdk_pixbuf_add_alpha(picture, FALSE, 0, 0, 0));
+    const int width = gdk_pixbuf_get_width(rgba.get());
+    const int height = gdk_pixbuf_get_height(rgba.get());
+    const int stride = gdk_pixbuf_get_rowstride(rgba.get());
+    const guchar* pixels = gdk_pixbuf_read_pixels(rgba.get());
     GVariantBuilder bytes;
     g_variant_builder_init(&bytes, G_VARIANT_TYPE("ay"));
     for (int y = 0; y < height; ++y) {
@@ -117,7 +106,6 @@ GVariant* IconPixmaps(GdkPixbuf* picture) {
       }
     }
     g_variant_builder_add(&pixmaps, "(iiay)", width, height, &bytes);
-    g_object_unref(rgba);
   }
   return g_variant_builder_end(&pixmaps);
 }
@@ -190,10 +178,9 @@ class GtkTrayPeer final : public TrayPeer {
     if (!info)
       return false;
     static const GDBusInterfaceVTable vtable{OnItemMethod, OnItemProperty, nullptr, {}};
-    GError* raw = nullptr;
-    item_registration_ =
-        g_dbus_connection_register_object(bus_, kItemPath, info, &vtable, this, nullptr, &raw);
-    ErrorPtr error(raw);
+    ErrorHolder error;
+    item_registration_ = g_dbus_connection_register_object(bus_, kItemPath, info, &vtable, this,
+                                                           nullptr, error.Out());
     if (!item_registration_)
       return false;
     static int serial = 0;
@@ -291,10 +278,8 @@ class GtkTrayPeer final : public TrayPeer {
     if (!menu)
       return;
     menu_server_ = dbusmenu_server_new(kMenuPath);
-    if (DbusmenuMenuitem* root = dbusmenu_gtk_parse_menu_structure(menu)) {
-      dbusmenu_server_set_root(menu_server_, root);
-      g_object_unref(root);
-    }
+    if (const ObjectPtr<DbusmenuMenuitem> root{dbusmenu_gtk_parse_menu_structure(menu)})
+      dbusmenu_server_set_root(menu_server_, root.get());
   }
 
   GtkStatusIcon* StatusIcon() {

@@ -2,24 +2,22 @@
 
 #include <utility>
 
+#include "gtk/GLibHandles.h"
 #include "platform/Controls.h"
 
 namespace tavrel::gtk {
 
 WebKitWebContext* SharedWebContext() {
   static WebKitWebContext* const context = [] {
-    gchar* data = g_build_filename(g_get_user_data_dir(), "tavrel", nullptr);
-    gchar* cache = g_build_filename(g_get_user_cache_dir(), "tavrel", nullptr);
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data, "base-cache-directory", cache, nullptr);
-    WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
-    gchar* cookies = g_build_filename(data, "cookies.sqlite", nullptr);
+    const OwnedString data{g_build_filename(g_get_user_data_dir(), "tavrel", nullptr)};
+    const OwnedString cache{g_build_filename(g_get_user_cache_dir(), "tavrel", nullptr)};
+    const ObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+        "base-data-directory", data.get(), "base-cache-directory", cache.get(), nullptr));
+    WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(manager.get());
+    const OwnedString cookies{g_build_filename(data.get(), "cookies.sqlite", nullptr)};
     webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(made),
-                                                 cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    g_free(cookies);
-    g_free(cache);
-    g_free(data);
+                                                 cookies.get(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     return made;
   }();
   return context;

@@ -2,6 +2,17 @@
 
 namespace tavrel {
 
+std::string ErrorDisplayText(const std::exception_ptr& error) {
+  try {
+    if (error)
+      std::rethrow_exception(error);
+  } catch (const Exception& shown) {
+    return shown.what();
+  } catch (...) {
+  }
+  return {};
+}
+
 TApplication::~TApplication() {
   // Later forms may refer to earlier ones; destroy in reverse order of creation.
   while (!forms_.empty())

@@ -1,6 +1,7 @@
 // The application object: owns the forms, holds the message filter, runs the message loop.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -18,6 +19,11 @@ class Exception : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The one rule of the standard error display, wherever an exception ends a handler or the start-up:
+// the project's Exception shows its message; anything else shows as an error without one, as its
+// text (a library's own wording) means nothing to the player.
+[[nodiscard]] std::string ErrorDisplayText(const std::exception_ptr& error);
 
 class TApplication {
  public:
