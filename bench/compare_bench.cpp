@@ -106,7 +106,7 @@ std::optional<Clock::time_point> Arrival(const FixtureServer& server, const std:
 std::size_t Count(const FixtureServer& server, const std::string& path) {
   std::size_t n = 0;
   for (const Request& r : server.Requests())
-    n += r.Path() == path ? 1 : 0;
+    n += r.Path() == path ? 1U : 0U;
   return n;
 }
 
@@ -185,10 +185,12 @@ std::optional<Run> RunOnce(const std::string& name, const std::filesystem::path&
     };
     std::printf("game page reloaded %d times through F5, RSS of the process tree:\n", reloads);
     std::printf("  from its first load                %7.1f -> %7.1f MB  %+5.1f %%\n",
-                first.ResidentKb / 1024.0, last.ResidentKb / 1024.0,
+                static_cast<double>(first.ResidentKb) / 1024.0,
+                static_cast<double>(last.ResidentKb) / 1024.0,
                 growth(first.ResidentKb, last.ResidentKb));
     std::printf("  from reload %d on                   %7.1f -> %7.1f MB  %+5.1f %%\n", warm_up,
-                warm.ResidentKb / 1024.0, last.ResidentKb / 1024.0,
+                static_cast<double>(warm.ResidentKb) / 1024.0,
+                static_cast<double>(last.ResidentKb) / 1024.0,
                 growth(warm.ResidentKb, last.ResidentKb));
   }
   program.Kill();
@@ -257,10 +259,10 @@ int main(int argc, char** argv) {
       Median(theirs.start_to_request), "s");
   Row("start -> login page loaded", Median(ours.start_to_login), Median(theirs.start_to_login),
       "s");
-  Row("RSS of the process tree 2 s after load", Median(ours.rss_kb) / 1024.0,
-      Median(theirs.rss_kb) / 1024.0, "MB");
-  Row("PSS of the process tree 2 s after load", Median(ours.pss_kb) / 1024.0,
-      Median(theirs.pss_kb) / 1024.0, "MB");
+  Row("RSS of the process tree 2 s after load", static_cast<double>(Median(ours.rss_kb)) / 1024.0,
+      static_cast<double>(Median(theirs.rss_kb)) / 1024.0, "MB");
+  Row("PSS of the process tree 2 s after load", static_cast<double>(Median(ours.pss_kb)) / 1024.0,
+      static_cast<double>(Median(theirs.pss_kb)) / 1024.0, "MB");
   Row("processes", Median(ours.processes), Median(theirs.processes), "");
   Row("login form submitted -> game page loaded", Median(ours.handoff), Median(theirs.handoff),
       "s");

@@ -82,8 +82,10 @@ int main() {
   std::printf("windows the page got of 300              %s\n",
               opened->Target.substr(opened->Target.find('=') + 1).c_str());
   std::printf("program windows shown afterwards         %d\n", shown);
-  std::printf("memory with engine processes, before     %8.1f MiB\n", before / 1024.0);
-  std::printf("memory with engine processes, after      %8.1f MiB (%.2f x)\n", after / 1024.0,
+  std::printf("memory with engine processes, before     %8.1f MiB\n",
+              static_cast<double>(before) / 1024.0);
+  std::printf("memory with engine processes, after      %8.1f MiB (%.2f x)\n",
+              static_cast<double>(after) / 1024.0,
               static_cast<double>(after) / static_cast<double>(before));
   std::printf("program answers a move after the flood   %s (%.0f ms)\n", answered ? "yes" : "no",
               answer_ms);

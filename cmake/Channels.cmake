@@ -8,6 +8,9 @@ if(NOT TARGET channelgen)
   add_executable(channelgen "${TAVREL_CHANNELS_SOURCE_ROOT}/tools/channelgen.cpp"
                             "${TAVREL_CHANNELS_SOURCE_ROOT}/tools/catalogue_parser.cpp")
   set_target_properties(channelgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")
+  if(TARGET tavrel_options)
+    target_link_libraries(channelgen PRIVATE tavrel_options)
+  endif()
 endif()
 
 # Numbers only, in the signed 32-bit range (the tool checks the range again).
@@ -42,4 +45,7 @@ function(tavrel_channel_catalogue target tsv id)
     VERBATIM)
   add_library(${target} OBJECT "${generated}")
   target_include_directories(${target} PRIVATE "${TAVREL_CHANNELS_SOURCE_ROOT}/src")
+  if(TARGET tavrel_options)
+    target_link_libraries(${target} PRIVATE tavrel_options)
+  endif()
 endfunction()

@@ -19,11 +19,47 @@ foreach(layer platform core gtk fakes)
        SYMBOLIC)
 endforeach()
 
-file(GLOB TAVREL_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/*.cpp)
-file(GLOB TAVREL_CORE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/core/*.cpp)
-file(GLOB TAVREL_GTK_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/gtk/*.cpp)
-list(REMOVE_ITEM TAVREL_GTK_SOURCES ${PROJECT_SOURCE_DIR}/src/gtk/main.cpp)
-file(GLOB TAVREL_FAKES_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/fakes/*.cpp)
+set(TAVREL_PLATFORM_SOURCES
+    ${PROJECT_SOURCE_DIR}/src/platform/Application.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/Controls.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/DesktopEntry.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/Keys.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/NavigationQueue.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/PageGuard.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/PointerInput.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/StandInNavigation.cpp)
+set(TAVREL_CORE_SOURCES
+    ${PROJECT_SOURCE_DIR}/src/core/App.cpp
+    ${PROJECT_SOURCE_DIR}/src/core/Channels.cpp
+    ${PROJECT_SOURCE_DIR}/src/core/CleanCache.cpp
+    ${PROJECT_SOURCE_DIR}/src/core/EnterForm.cpp
+    ${PROJECT_SOURCE_DIR}/src/core/GameForm.cpp
+    ${PROJECT_SOURCE_DIR}/src/core/HitTest.cpp
+    ${PROJECT_SOURCE_DIR}/src/core/LaunchRules.cpp
+    ${PROJECT_SOURCE_DIR}/src/core/MyImage.cpp)
+set(TAVREL_GTK_SOURCES
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkBrowser.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkCanvas.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkChoiceControls.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkCommon.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkCompat.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkControls.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkErrorPages.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkForm.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkLaunchScript.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkMenu.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkNavigationRequest.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkPageGuard.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkPictures.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkPlacedWidget.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkScriptWindow.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkServices.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkSkinnedButton.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkToolkit.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkTray.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkWebContext.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/Netbios.cpp)
+set(TAVREL_FAKES_SOURCES ${PROJECT_SOURCE_DIR}/src/fakes/Fakes.cpp)
 
 # tavrel_layer_libraries(<suffix> [options...]): tavrel_platform<suffix>, tavrel_core<suffix> and
 # tavrel_gtk<suffix>, compiled and linked with the options (the tests' sanitizers, say).
@@ -31,24 +67,27 @@ function(tavrel_layer_libraries suffix)
   set(platform tavrel_platform${suffix})
   add_library(${platform} STATIC ${TAVREL_PLATFORM_SOURCES})
   target_include_directories(${platform} PUBLIC ${TAVREL_LAYER_ROOTS}/platform)
+  target_link_libraries(${platform} PRIVATE tavrel_options)
   if(ARGN)
     target_compile_options(${platform} PUBLIC ${ARGN})
     target_link_options(${platform} PUBLIC ${ARGN})
   endif()
 
   add_library(tavrel_core${suffix} STATIC ${TAVREL_CORE_SOURCES})
-  target_include_directories(tavrel_core${suffix} PUBLIC ${TAVREL_LAYER_ROOTS}/core)
-  target_link_libraries(tavrel_core${suffix} PUBLIC ${platform})
+  # The generated root holds core/Artwork.h, made from resources/artwork.tsv.
+  target_include_directories(tavrel_core${suffix} PUBLIC ${TAVREL_LAYER_ROOTS}/core
+                                                         ${TAVREL_GENERATED_ROOT})
+  target_link_libraries(tavrel_core${suffix} PUBLIC ${platform} PRIVATE tavrel_options)
 
   # Object files: the program and the backend tests take them whole.
   add_library(tavrel_gtk${suffix} OBJECT ${TAVREL_GTK_SOURCES})
   target_include_directories(tavrel_gtk${suffix} PUBLIC ${TAVREL_LAYER_ROOTS}/gtk)
-  target_link_libraries(tavrel_gtk${suffix} PUBLIC ${platform} PkgConfig::GTK)
+  target_link_libraries(tavrel_gtk${suffix} PUBLIC ${platform} PkgConfig::GTK PRIVATE tavrel_options)
 endfunction()
 
 # tavrel_fakes_library(<suffix>): the fakes over tavrel_platform<suffix>.
 function(tavrel_fakes_library suffix)
   add_library(tavrel_fakes${suffix} STATIC ${TAVREL_FAKES_SOURCES})
   target_include_directories(tavrel_fakes${suffix} PUBLIC ${TAVREL_LAYER_ROOTS}/fakes)
-  target_link_libraries(tavrel_fakes${suffix} PUBLIC tavrel_platform${suffix})
+  target_link_libraries(tavrel_fakes${suffix} PUBLIC tavrel_platform${suffix} PRIVATE tavrel_options)
 endfunction()

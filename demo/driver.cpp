@@ -112,7 +112,7 @@ bool HasEvent(const fs::path& file, const std::string& line) {
 std::size_t CountColour(const Image& image, Rgb colour) {
   std::size_t count = 0;
   for (const Rgb& pixel : image.Pixels) {
-    count += pixel == colour ? 1 : 0;
+    count += pixel == colour ? 1U : 0U;
   }
   return count;
 }

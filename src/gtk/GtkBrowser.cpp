@@ -390,8 +390,8 @@ class GtkBrowserPeer final : public BrowserPeer {
     self->dead_ = true;
     if (!self->replace_idle_) {
       self->replace_idle_ = g_idle_add(
-          [](gpointer data) -> gboolean {
-            auto* peer = static_cast<GtkBrowserPeer*>(data);
+          [](gpointer pending) -> gboolean {
+            auto* peer = static_cast<GtkBrowserPeer*>(pending);
             peer->replace_idle_ = 0;
             Guarded([&] { peer->ShowStopped(); });
             return G_SOURCE_REMOVE;

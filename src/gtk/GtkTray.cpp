@@ -229,18 +229,18 @@ class GtkTrayPeer final : public TrayPeer {
       return;
     self->fallback_generation_ = self->shown_generation_;
     self->fallback_idle_ = g_idle_add(
-        [](gpointer data) -> gboolean {
-          auto* self = static_cast<GtkTrayPeer*>(data);
-          self->fallback_idle_ = 0;
+        [](gpointer pending) -> gboolean {
+          auto* peer = static_cast<GtkTrayPeer*>(pending);
+          peer->fallback_idle_ = 0;
           Guarded([&] {
-            if (!self->tray_.Visible() || !self->item_registration_ ||
-                self->fallback_generation_ != self->shown_generation_)
+            if (!peer->tray_.Visible() || !peer->item_registration_ ||
+                peer->fallback_generation_ != peer->shown_generation_)
               return;
-            self->StopItem();
+            peer->StopItem();
             if (XEmbedTrayPresent()) {
-              StatusIconSetVisible(self->StatusIcon(), true);
+              StatusIconSetVisible(peer->StatusIcon(), true);
             } else {
-              self->tray_.Click();
+              peer->tray_.Click();
             }
           });
           return G_SOURCE_REMOVE;
@@ -378,16 +378,16 @@ class GtkTrayPeer final : public TrayPeer {
     self->was_embedded_ = false;
     self->fallback_generation_ = self->shown_generation_;
     self->fallback_idle_ = g_idle_add(
-        [](gpointer data) -> gboolean {
-          auto* self = static_cast<GtkTrayPeer*>(data);
-          self->fallback_idle_ = 0;
+        [](gpointer pending) -> gboolean {
+          auto* peer = static_cast<GtkTrayPeer*>(pending);
+          peer->fallback_idle_ = 0;
           Guarded([&] {
-            if (!self->tray_.Visible() || self->fallback_generation_ != self->shown_generation_ ||
-                StatusIconIsEmbedded(self->status_icon_))
+            if (!peer->tray_.Visible() || peer->fallback_generation_ != peer->shown_generation_ ||
+                StatusIconIsEmbedded(peer->status_icon_))
               return;
-            StatusIconSetVisible(self->status_icon_, false);
-            if (!(self->WatcherPresent() && self->StartItem()))
-              self->tray_.Click();
+            StatusIconSetVisible(peer->status_icon_, false);
+            if (!(peer->WatcherPresent() && peer->StartItem()))
+              peer->tray_.Click();
           });
           return G_SOURCE_REMOVE;
         },

@@ -21,21 +21,21 @@ TEST_F(Backend, TheErrorDisplayIsAModalDialogWithTheMessage) {
   const guint watch = g_timeout_add(
       20,
       [](gpointer data) -> gboolean {
-        auto* seen = static_cast<Seen*>(data);
+        auto* state = static_cast<Seen*>(data);
         GList* list = gtk_window_list_toplevels();
-        for (GList* l = list; l && !seen->Answered; l = l->next) {
+        for (GList* l = list; l && !state->Answered; l = l->next) {
           if (!GTK_IS_MESSAGE_DIALOG(l->data) || !gtk_widget_get_mapped(GTK_WIDGET(l->data)))
             continue;
           gchar* text = nullptr;
           g_object_get(l->data, "text", &text, nullptr);
-          seen->Text = text ? text : "";
+          state->Text = text ? text : "";
           g_free(text);
-          seen->Modal = gtk_window_get_modal(GTK_WINDOW(l->data));
-          seen->Answered = true;
+          state->Modal = gtk_window_get_modal(GTK_WINDOW(l->data));
+          state->Answered = true;
           gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
         }
         g_list_free(list);
-        return seen->Answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+        return state->Answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
       },
       &seen);
   g_toolkit->ShowException("Something failed");
@@ -106,7 +106,7 @@ TEST_F(Backend, TheCacheDialogShowsItsFrameAndCleansOnlyForYes) {
   ASSERT_TRUE(RunUntil([&] { return gtk_widget_has_focus(edit); }))
       << "the field takes no focus; clicked at " << ScreenCentre(edit).first << ","
       << ScreenCentre(edit).second;
-  for (const KeySym key : {XK_Y, XK_e}) {
+  for (const KeySym key : {KeySym{XK_Y}, KeySym{XK_e}}) {
     if (key == XK_Y)
       Key(XK_Shift_L, true);
     Key(key, true);

@@ -164,7 +164,8 @@ std::vector<std::pair<int, int>> StatusNotifierWatcher::IconPixmapSizes(
       gint32 height = 0;
       GVariant* bytes = nullptr;
       g_variant_get(pixmap, "(ii@ay)", &width, &height, &bytes);
-      if (g_variant_n_children(bytes) == static_cast<gsize>(width) * height * 4) {
+      if (g_variant_n_children(bytes) ==
+          static_cast<gsize>(width) * static_cast<gsize>(height) * 4) {
         sizes.emplace_back(width, height);
       }
       g_variant_unref(bytes);
