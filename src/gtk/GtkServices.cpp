@@ -108,7 +108,7 @@ void GtkServices::ShellExecute(WindowHandle, const std::string& verb, const std:
 
 std::uint8_t GtkServices::Netbios(TNcb& ncb) {
   if (ncb.ncb_command == NCBENUM || !listed_) {
-    adapters_ = ListAdapters("/sys/class/net");
+    adapters_ = ListAdapters(links_());
     listed_ = true;
   }
   return RunAdapterCommand(ncb, adapters_);
