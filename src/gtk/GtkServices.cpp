@@ -11,8 +11,8 @@
 
 #include "gtk/GtkBrowser.h"
 #include "gtk/GtkCommon.h"
+#include "gtk/GtkDesktopEntry.h"
 #include "gtk/GtkToolkit.h"
-#include "platform/DesktopEntry.h"
 
 namespace tavrel::gtk {
 
