@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ struct ListCase {
   std::vector<LinkInfo> links;  // in the order the kernel reports them
   std::vector<HardwareAddress> adapters;
 };
+
+void PrintTo(const ListCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ListAdaptersTest : public testing::TestWithParam<ListCase> {};
 
