@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,11 +22,17 @@ namespace tavrel::fakes {
 // One line per call, such as "Form1.WebBrowser1 Navigate about:blank".
 class CallLog {
  public:
-  void Add(std::string line) { lines_.push_back(std::move(line)); }
+  void Add(std::string line) {
+    if (OnAdd)
+      OnAdd(line);
+    lines_.push_back(std::move(line));
+  }
   [[nodiscard]] const std::vector<std::string>& Lines() const { return lines_; }
   // Lines that start with prefix, in order.
   [[nodiscard]] std::vector<std::string> With(const std::string& prefix) const;
   void Clear() { lines_.clear(); }
+  // Runs as each call is made, before it is recorded: a test looks at the state of that moment.
+  std::function<void(const std::string&)> OnAdd;
 
  private:
   std::vector<std::string> lines_;

@@ -173,27 +173,12 @@ GtkWidget* OpenScriptWindow(WebKitWebView* opener) {
   return view;
 }
 
+// Text for an HTML page, in its body or an attribute. The markup escaper needs valid UTF-8, which
+// an address or an error message from outside need not be.
 std::string EscapeHtml(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  g_autofree gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+  g_autofree gchar* escaped = g_markup_escape_text(valid, -1);
+  return escaped;
 }
 
 std::string ErrorPage(const std::string& uri, const std::string& reason) {

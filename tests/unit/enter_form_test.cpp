@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/Channels.h"
 #include "core/GameForm.h"
 #include "fakes/Fakes.h"
@@ -52,10 +54,27 @@ TEST_F(LauncherTest, StateIsSetBeforeFormCreateAndLoginPageFollowsBlank) {
   ChannelId = 99;
   LoadingBannerPending = false;
   GameHandedOff = true;
-  // The first thing FormCreate does is install the filter; the channel must already be there.
-  std::int32_t seen = -1;
-  platform.Toolkit.OnCreateForm = [&](TForm&) { seen = ChannelId; };
+  // The first thing FormCreate does is install the filter, then it loads the blank page: by then
+  // the channel and both flags must already be there.
+  struct State {
+    std::int32_t Channel;
+    bool BannerPending;
+    bool HandedOff;
+    bool Filter;
+  };
+  std::optional<State> seen;
+  log().OnAdd = [&](const std::string& line) {
+    if (!seen && line == "Form1.WebBrowser1 Navigate about:blank")
+      seen = State{ChannelId, LoadingBannerPending, GameHandedOff,
+                   static_cast<bool>(platform.Application.OnMessage)};
+  };
   Start(121);
+  log().OnAdd = nullptr;
+  ASSERT_TRUE(seen) << "the launcher never loaded the blank page";
+  EXPECT_EQ(seen->Channel, 121);
+  EXPECT_TRUE(seen->BannerPending);
+  EXPECT_FALSE(seen->HandedOff);
+  EXPECT_TRUE(seen->Filter);
   EXPECT_EQ(ChannelId, 121);
   EXPECT_TRUE(LoadingBannerPending);
   EXPECT_FALSE(GameHandedOff);
@@ -66,7 +85,6 @@ TEST_F(LauncherTest, StateIsSetBeforeFormCreateAndLoginPageFollowsBlank) {
   EXPECT_FALSE(launcher->Button1.Visible());
   EXPECT_EQ(launcher->Caption(), "Tavrel");
   EXPECT_FALSE(launcher->Visible());
-  (void)seen;
 }
 
 TEST_F(LauncherTest, LoginStepByChannel) {

@@ -1,0 +1,23 @@
+#include "gtk/GtkDesktopEntry.h"
+
+#include <glib.h>
+
+#include "platform/DesktopEntry.h"
+
+namespace tavrel::gtk {
+
+std::string FormatDesktopEntry(const TShortcut& shortcut) {
+  g_autoptr(GKeyFile) file = g_key_file_new();
+  const auto set = [&](const char* key, const std::string& value) {
+    g_key_file_set_string(file, G_KEY_FILE_DESKTOP_GROUP, key, value.c_str());
+  };
+  set(G_KEY_FILE_DESKTOP_KEY_TYPE, G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
+  set(G_KEY_FILE_DESKTOP_KEY_NAME, shortcut.Name);
+  set(G_KEY_FILE_DESKTOP_KEY_EXEC, DesktopExecArgument(shortcut.Target));
+  set(G_KEY_FILE_DESKTOP_KEY_COMMENT, shortcut.Description);
+  gsize length = 0;
+  g_autofree gchar* text = g_key_file_to_data(file, &length, nullptr);
+  return std::string(text, length);
+}
+
+}  // namespace tavrel::gtk
