@@ -49,10 +49,12 @@ list(REMOVE_ITEM TAVREL_WIN32_SOURCES ${PROJECT_SOURCE_DIR}/src/win32/main.cpp)
 if(TAVREL_WIN32_SOURCES)
   add_library(tavrel_win32 STATIC ${TAVREL_WIN32_SOURCES})
   target_link_libraries(tavrel_win32 PUBLIC tavrel_core ole32 oleaut32 uuid shell32 shlwapi
-                                            comctl32 wininet netapi32 gdi32 user32 windowscodecs)
+                                            comctl32 wininet netapi32 gdi32 user32 windowscodecs
+                                            msimg32)
   if(EXISTS ${PROJECT_SOURCE_DIR}/src/win32/main.cpp)
     add_executable(tavrel WIN32 ${PROJECT_SOURCE_DIR}/src/win32/main.cpp ${TAVREL_WIN32_RC})
     target_link_libraries(tavrel PRIVATE tavrel_win32 tavrel_channels_build tavrel_core)
+    target_link_options(tavrel PRIVATE -municode)
   endif()
 endif()
 

@@ -31,7 +31,8 @@ target_link_libraries(unit_tests PRIVATE tavrel_core tavrel_channels_project tav
 target_compile_options(unit_tests PRIVATE -Wno-restrict)
 
 if(TARGET tavrel_win32)
-  file(GLOB _tavrel_backend_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win32/*_test.cpp)
+  file(GLOB _tavrel_backend_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win32/*_test.cpp
+       ${PROJECT_SOURCE_DIR}/tests/win32/TestSupport.cpp)
   add_executable(win32_tests ${_tavrel_backend_sources} ${TAVREL_WIN32_RC})
   target_link_libraries(win32_tests PRIVATE tavrel_win32 tavrel_channels_project tavrel_core
                                             tavrel_wine_main iphlpapi ws2_32)
