@@ -354,6 +354,7 @@ class Win32FormPeer final : public FormPeer, public Surface {
     syncing_ = true;
     Create(style, ex_style, nullptr);
     syncing_ = false;
+    QueueShape();
   }
 
   void SyncBounds() override {
@@ -366,6 +367,7 @@ class Win32FormPeer final : public FormPeer, public Surface {
   void SyncVisible() override {
     syncing_ = true;
     if (form_.Visible()) {
+      QueueShape();
       ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
       SetForegroundWindow(window_);
     } else {

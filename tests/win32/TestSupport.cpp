@@ -16,7 +16,33 @@ class OleEnvironment : public testing::Environment {
 [[maybe_unused]] testing::Environment* const kOle =
     testing::AddGlobalTestEnvironment(new OleEnvironment);
 
+struct ComScope {
+  ComScope() { CoInitialize(nullptr); }
+  ~ComScope() { CoUninitialize(); }
+};
+
 }  // namespace
+
+bool ReadLink(const std::string& path, LinkRead& read) {
+  ComScope com;
+  ComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              link.OutVoid())))
+    return false;
+  ComPtr<IPersistFile> persist;
+  if (FAILED(link->QueryInterface(IID_IPersistFile, persist.OutVoid())) ||
+      FAILED(persist->Load(Wide(path).c_str(), STGM_READ)))
+    return false;
+  wchar_t text[INFOTIPSIZE] = {};
+  if (FAILED(link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH)))
+    return false;
+  read.Target = Utf8(text);
+  text[0] = L'\0';
+  link->GetDescription(text, INFOTIPSIZE);
+  read.Description = Utf8(text);
+  link->GetShowCmd(&read.ShowCmd);
+  return true;
+}
 
 bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms) {
   const DWORD start = GetTickCount();

@@ -5,11 +5,20 @@
 #include "win32/Win32Compat.h"
 
 #include <functional>
+#include <string>
 
 #include "win32/Win32Services.h"
 #include "win32/Win32Toolkit.h"
 
 namespace tavrel::win32 {
+
+// What a shell link file holds; false when it cannot be read as one.
+struct LinkRead {
+  std::string Target;
+  std::string Description;
+  int ShowCmd = 0;
+};
+bool ReadLink(const std::string& path, LinkRead& read);
 
 // Runs the thread's messages until done() holds or the time is up; answers done().
 bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = 10000);

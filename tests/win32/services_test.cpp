@@ -1,7 +1,7 @@
 // The Win32 services against the real Windows calls (under Wine in the test command): the shell
 // link written and read back, NetBIOS answers, the URL cache walk keeping cookies.
 // The platform layer's headers before the Windows ones, which GoogleTest also includes.
-#include "win32/Win32Compat.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <iphlpapi.h>
@@ -39,38 +39,6 @@ class TempFolder {
   static inline int count_ = 0;
   std::string path_;
 };
-
-struct ComScope {
-  ComScope() { CoInitialize(nullptr); }
-  ~ComScope() { CoUninitialize(); }
-};
-
-struct LinkRead {
-  std::string Target;
-  std::string Description;
-  int ShowCmd = 0;
-};
-
-bool ReadLink(const std::string& path, LinkRead& read) {
-  ComScope com;
-  ComPtr<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              link.OutVoid())))
-    return false;
-  ComPtr<IPersistFile> persist;
-  if (FAILED(link->QueryInterface(IID_IPersistFile, persist.OutVoid())) ||
-      FAILED(persist->Load(Wide(path).c_str(), STGM_READ)))
-    return false;
-  wchar_t text[INFOTIPSIZE] = {};
-  if (FAILED(link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH)))
-    return false;
-  read.Target = Utf8(text);
-  text[0] = L'\0';
-  link->GetDescription(text, INFOTIPSIZE);
-  read.Description = Utf8(text);
-  link->GetShowCmd(&read.ShowCmd);
-  return true;
-}
 
 std::string FileText(const std::string& path) {
   std::string text;
