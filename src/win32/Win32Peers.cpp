@@ -377,9 +377,9 @@ class Win32FormPeer final : public FormPeer, public Surface {
   }
   void SyncText() override { SetWindowTextW(window_, Wide(form_.Caption()).c_str()); }
   void SyncLook() override { InvalidateRect(window_, nullptr, FALSE); }
+  // Paints now, the skinned buttons on it too.
   void Refresh() override {
-    InvalidateRect(window_, nullptr, FALSE);
-    UpdateWindow(window_);
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   }
   void Invalidate() override { InvalidateRect(window_, nullptr, FALSE); }
   void SetFocus() override { ::SetFocus(window_); }
@@ -488,9 +488,9 @@ class Win32PanelPeer final : public ControlPeer, public Surface {
     NotifyShapeChanged(control_);
   }
   void SyncLook() override { InvalidateRect(window_, nullptr, FALSE); }
+  // Paints now, the skinned buttons on it too.
   void Refresh() override {
-    InvalidateRect(window_, nullptr, FALSE);
-    UpdateWindow(window_);
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   }
   void Invalidate() override { InvalidateRect(window_, nullptr, FALSE); }
   [[nodiscard]] WindowHandle Handle() const override {
@@ -534,9 +534,9 @@ class Win32GraphicPeer final : public GraphicPeer, public OwnWindow {
     NotifyShapeChanged(control_);
   }
   void Invalidate() override { InvalidateRect(window_, nullptr, FALSE); }
+  // Paints now, the skinned buttons on it too.
   void Refresh() override {
-    InvalidateRect(window_, nullptr, FALSE);
-    UpdateWindow(window_);
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   }
   [[nodiscard]] WindowHandle Handle() const override {
     return reinterpret_cast<WindowHandle>(window_);
