@@ -180,6 +180,8 @@ class FakeServices : public Services {
   std::string ProgramPath() override { return Program; }
   std::optional<std::string> SpecialFolderPath(TSpecialFolder folder) override;
   bool FileExists(const std::string& path) override { return Files.contains(path); }
+  char PathSeparator() override { return Separator; }
+  std::string ShortcutExtension() override { return Extension; }
   bool SaveShortcut(const TShortcut& shortcut, const std::string& path) override;
   void DeleteBrowserCache() override { Log.Add("DeleteBrowserCache"); }
 
@@ -194,6 +196,8 @@ class FakeServices : public Services {
   std::string Program = "/opt/tavrel/tavrel";
   std::map<TSpecialFolder, std::string> Folders;
   std::set<std::string> Files;
+  char Separator = '/';
+  std::string Extension = ".desktop";
   std::vector<std::pair<std::string, TShortcut>> Shortcuts;  // path, contents
 };
 

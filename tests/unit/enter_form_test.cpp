@@ -614,6 +614,30 @@ TEST_F(LauncherTest, ShortcutStepByChannelAndPlace) {
   }
 }
 
+// Windows paths: backslashes, and a shell link beside the desktop's name for the program.
+TEST_F(LauncherTest, ShortcutOnAWindowsDesktopIsAShellLink) {
+  fakes::FakePlatform p;
+  p.Services.Separator = '\\';
+  p.Services.Extension = ".lnk";
+  p.Services.Folders[TSpecialFolder::Desktop] = "C:\\Users\\p\\Desktop";
+  p.Services.Folders[TSpecialFolder::DesktopDirectory] = "C:\\Users\\p\\Desktop";
+  p.Services.Program = "C:\\Games\\Tavrel\\tavrel.exe";
+  TForm1 form(p.Application, 121);
+  ASSERT_EQ(p.Services.Shortcuts.size(), 1u);
+  const auto& [path, shortcut] = p.Services.Shortcuts[0];
+  EXPECT_EQ(path, "C:\\Users\\p\\Desktop\\tavrel.lnk");
+  EXPECT_EQ(shortcut.Name, "tavrel");
+  EXPECT_EQ(shortcut.Target, "C:\\Games\\Tavrel\\tavrel.exe");
+  EXPECT_EQ(shortcut.Description, "C:\\Users\\p\\Desktop");
+
+  fakes::FakePlatform on_desktop;
+  on_desktop.Services.Separator = '\\';
+  on_desktop.Services.Folders = p.Services.Folders;
+  on_desktop.Services.Program = "C:\\Users\\p\\Desktop\\tavrel.exe";
+  TForm1 from_desktop(on_desktop.Application, 121);
+  EXPECT_TRUE(on_desktop.Services.Shortcuts.empty());
+}
+
 TEST_F(LauncherTest, RemovedShortcutComesBackAtTheNextStart) {
   Start(121);
   ASSERT_EQ(services().Shortcuts.size(), 1u);
