@@ -6,14 +6,15 @@
 #   tavrel_platform  interfaces and the retained model; standard C++ only
 #   tavrel_core      the system's own code; sees platform
 #   tavrel_gtk       the GTK/WebKitGTK backend; sees platform (never core)
+#   tavrel_win32     the Win32 backend (the Windows build, cmake/Windows.cmake); sees platform
 #   tavrel_fakes     recording fakes for the unit tests; sees platform
 #
-# The program's entry point (src/gtk/main.cpp) is where core and backend meet: it is compiled in
-# the program's target, which sees both.
+# The program's entry point (src/gtk/main.cpp, src/win32/main.cpp) is where core and backend
+# meet: it is compiled in the program's target, which sees both.
 include_guard(GLOBAL)
 
 set(TAVREL_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
-foreach(layer platform core gtk fakes)
+foreach(layer platform core gtk win32 fakes)
   file(MAKE_DIRECTORY ${TAVREL_LAYER_ROOTS}/${layer})
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${layer} ${TAVREL_LAYER_ROOTS}/${layer}/${layer}
        SYMBOLIC)
@@ -44,6 +45,7 @@ set(TAVREL_GTK_SOURCES
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkCommon.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkCompat.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkControls.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkDesktopEntry.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkErrorPages.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkForm.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkLaunchScript.cpp
@@ -59,11 +61,19 @@ set(TAVREL_GTK_SOURCES
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkTray.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkWebContext.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/Netbios.cpp)
+set(TAVREL_WIN32_SOURCES
+    ${PROJECT_SOURCE_DIR}/src/win32/Win32Artwork.cpp
+    ${PROJECT_SOURCE_DIR}/src/win32/Win32Browser.cpp
+    ${PROJECT_SOURCE_DIR}/src/win32/Win32Peers.cpp
+    ${PROJECT_SOURCE_DIR}/src/win32/Win32Services.cpp
+    ${PROJECT_SOURCE_DIR}/src/win32/Win32Text.cpp
+    ${PROJECT_SOURCE_DIR}/src/win32/Win32Toolkit.cpp
+    ${PROJECT_SOURCE_DIR}/src/win32/Win32Tray.cpp)
 set(TAVREL_FAKES_SOURCES ${PROJECT_SOURCE_DIR}/src/fakes/Fakes.cpp)
 
-# tavrel_layer_libraries(<suffix> [options...]): tavrel_platform<suffix>, tavrel_core<suffix> and
-# tavrel_gtk<suffix>, compiled and linked with the options (the tests' sanitizers, say).
-function(tavrel_layer_libraries suffix)
+# tavrel_portable_layers(<suffix> [options...]): tavrel_platform<suffix> and tavrel_core<suffix>,
+# the layers every build has, compiled and linked with the options (the tests' sanitizers, say).
+function(tavrel_portable_layers suffix)
   set(platform tavrel_platform${suffix})
   add_library(${platform} STATIC ${TAVREL_PLATFORM_SOURCES})
   target_include_directories(${platform} PUBLIC ${TAVREL_LAYER_ROOTS}/platform)
@@ -78,6 +88,13 @@ function(tavrel_layer_libraries suffix)
   target_include_directories(tavrel_core${suffix} PUBLIC ${TAVREL_LAYER_ROOTS}/core
                                                          ${TAVREL_GENERATED_ROOT})
   target_link_libraries(tavrel_core${suffix} PUBLIC ${platform} PRIVATE tavrel_options)
+endfunction()
+
+# tavrel_layer_libraries(<suffix> [options...]): the portable layers and tavrel_gtk<suffix>, all
+# compiled with the options.
+function(tavrel_layer_libraries suffix)
+  tavrel_portable_layers("${suffix}" ${ARGN})
+  set(platform tavrel_platform${suffix})
 
   # Object files: the program and the backend tests take them whole.
   add_library(tavrel_gtk${suffix} OBJECT ${TAVREL_GTK_SOURCES})

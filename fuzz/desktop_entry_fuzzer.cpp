@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "Require.h"
-#include "platform/DesktopEntry.h"
+#include "gtk/GtkDesktopEntry.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       !Representable(shortcut.Target, false))
     return -1;  // not worth keeping in the corpus
 
-  const std::string entry = tavrel::FormatDesktopEntry(shortcut);
+  const std::string entry = tavrel::gtk::FormatDesktopEntry(shortcut);
   g_autoptr(GKeyFile) file = g_key_file_new();
   Require(g_key_file_load_from_data(file, entry.data(), entry.size(), G_KEY_FILE_NONE, nullptr),
           "the entry is not a key file");

@@ -5,10 +5,11 @@ cmake_minimum_required(VERSION 3.25)
 
 # layer | roots it sees | header it may include | headers out of its sight
 set(cases
-    "platform|platform|platform/Controls.h|core/App.h gtk/GtkCommon.h fakes/Fakes.h"
-    "core|core platform|core/App.h|gtk/GtkCommon.h fakes/Fakes.h"
-    "gtk|gtk platform|platform/Controls.h|core/Artwork.h fakes/Fakes.h"
-    "fakes|fakes platform|fakes/Fakes.h|core/App.h gtk/GtkCommon.h")
+    "platform|platform|platform/Controls.h|core/App.h gtk/GtkCommon.h win32/Win32Compat.h fakes/Fakes.h"
+    "core|core platform|core/App.h|gtk/GtkCommon.h win32/Win32Compat.h fakes/Fakes.h"
+    "gtk|gtk platform|platform/Controls.h|core/Artwork.h win32/Win32Compat.h fakes/Fakes.h"
+    "win32|win32 platform|platform/Controls.h|core/App.h gtk/GtkCommon.h fakes/Fakes.h"
+    "fakes|fakes platform|fakes/Fakes.h|core/App.h gtk/GtkCommon.h win32/Win32Compat.h")
 
 file(MAKE_DIRECTORY ${WORK})
 set(failures "")

@@ -37,8 +37,8 @@ std::string LinkOpenScript(std::string_view address) {
   return script;
 }
 
-std::string ShortcutNameFromPath(std::string_view program_path) {
-  const std::size_t slash = program_path.rfind('/');
+std::string ShortcutNameFromPath(std::string_view program_path, char separator) {
+  const std::size_t slash = program_path.rfind(separator);
   std::string_view name =
       slash == std::string_view::npos ? program_path : program_path.substr(slash + 1);
   if (name.size() > 200) {
@@ -396,8 +396,9 @@ std::string TForm1::GetOneMac(std::uint8_t lana) {
 
 void TForm1::CreateShortcuts() {
   const std::string program = Machine().ProgramPath();
-  const std::size_t slash = program.rfind('/');
-  std::string name = ShortcutNameFromPath(program);
+  const char separator = Machine().PathSeparator();
+  const std::size_t slash = program.rfind(separator);
+  std::string name = ShortcutNameFromPath(program, separator);
   if (ChannelId == 116)
     name = "Tavrel";
   const std::string directory =
@@ -420,7 +421,8 @@ bool TForm1::CreateShortcutFile(const std::string& target, const std::string& fo
       Machine().SpecialFolderPath(TSpecialFolder::Desktop);
   if (!link_folder)
     return true;
-  const std::string path = *link_folder + "/" + name + ".desktop";
+  const std::string path =
+      *link_folder + Machine().PathSeparator() + name + Machine().ShortcutExtension();
   if (!Machine().FileExists(path)) {
     (void)Machine().SaveShortcut(TShortcut{name, target, folder}, path);
   }

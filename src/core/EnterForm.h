@@ -32,7 +32,7 @@ inline constexpr std::string_view kBackgroundScript =
 
 // The shortcut's name for a program path: the file name, at most 200 bytes, without a
 // three-letter extension.
-[[nodiscard]] std::string ShortcutNameFromPath(std::string_view program_path);
+[[nodiscard]] std::string ShortcutNameFromPath(std::string_view program_path, char separator = '/');
 
 // Six address bytes as twelve upper-case hexadecimal digits.
 [[nodiscard]] std::string FormatAdapterAddress(const std::uint8_t* address);

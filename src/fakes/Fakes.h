@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,11 +22,17 @@ namespace tavrel::fakes {
 // One line per call, such as "Form1.WebBrowser1 Navigate about:blank".
 class CallLog {
  public:
-  void Add(std::string line) { lines_.push_back(std::move(line)); }
+  void Add(std::string line) {
+    if (OnAdd)
+      OnAdd(line);
+    lines_.push_back(std::move(line));
+  }
   [[nodiscard]] const std::vector<std::string>& Lines() const { return lines_; }
   // Lines that start with prefix, in order.
   [[nodiscard]] std::vector<std::string> With(const std::string& prefix) const;
   void Clear() { lines_.clear(); }
+  // Runs as each call is made, before it is recorded: a test looks at the state of that moment.
+  std::function<void(const std::string&)> OnAdd;
 
  private:
   std::vector<std::string> lines_;
@@ -172,6 +179,8 @@ class FakeServices : public Services {
   std::string ProgramPath() override { return Program; }
   std::optional<std::string> SpecialFolderPath(TSpecialFolder folder) override;
   bool FileExists(const std::string& path) override { return Files.contains(path); }
+  char PathSeparator() override { return Separator; }
+  std::string ShortcutExtension() override { return Extension; }
   bool SaveShortcut(const TShortcut& shortcut, const std::string& path) override;
   void DeleteBrowserCache() override { Log.Add("DeleteBrowserCache"); }
 
@@ -186,6 +195,8 @@ class FakeServices : public Services {
   std::string Program = "/opt/tavrel/tavrel";
   std::map<TSpecialFolder, std::string> Folders;
   std::set<std::string> Files;
+  char Separator = '/';
+  std::string Extension = ".desktop";
   std::vector<std::pair<std::string, TShortcut>> Shortcuts;  // path, contents
 };
 

@@ -1,6 +1,6 @@
 // Small owners of what GLib hands out: a GObject reference, a GError a call may set, memory from
-// g_malloc (strings, arrays) and a GVariant reference. Each frees what it holds when it goes, so no
-// path out of a function forgets to.
+// g_malloc (strings, arrays), a key file and a GVariant reference. Each frees what it holds when
+// it goes, so no path out of a function forgets to.
 #pragma once
 
 #include <glib-object.h>
@@ -23,6 +23,11 @@ struct GFree {
 template <typename T>
 using GMemory = std::unique_ptr<T, GFree>;
 using OwnedString = GMemory<gchar>;
+
+struct GKeyFileUnref {
+  void operator()(GKeyFile* file) const noexcept { g_key_file_unref(file); }
+};
+using KeyFilePtr = std::unique_ptr<GKeyFile, GKeyFileUnref>;
 
 struct GVariantUnref {
   void operator()(GVariant* value) const noexcept { g_variant_unref(value); }

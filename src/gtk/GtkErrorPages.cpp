@@ -1,30 +1,17 @@
 #include "gtk/GtkErrorPages.h"
 
+#include "gtk/GLibHandles.h"
+
 namespace tavrel::gtk {
 
 namespace {
 
+// Text for an HTML page, in its body or an attribute. The markup escaper needs valid UTF-8, which
+// an address or an error message from outside need not be.
 std::string EscapeHtml(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  const OwnedString valid(g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size())));
+  const OwnedString escaped(g_markup_escape_text(valid.get(), -1));
+  return escaped.get();
 }
 
 }  // namespace

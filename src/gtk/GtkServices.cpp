@@ -12,8 +12,8 @@
 #include "gtk/GLibHandles.h"
 #include "gtk/GtkBrowser.h"
 #include "gtk/GtkCommon.h"
+#include "gtk/GtkDesktopEntry.h"
 #include "gtk/GtkToolkit.h"
-#include "platform/DesktopEntry.h"
 
 namespace tavrel::gtk {
 
@@ -93,21 +93,26 @@ void GtkServices::ShellExecute(WindowHandle, const std::string& verb, const std:
     return;
   std::string uri = file;
   if (g_path_is_absolute(file.c_str())) {
-    gchar* converted = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+    const OwnedString converted{g_filename_to_uri(file.c_str(), nullptr, nullptr)};
     if (!converted)
       return;
-    uri = converted;
-    g_free(converted);
+    uri = converted.get();
   }
-  GError* error = nullptr;
-  g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
-  if (error)
-    g_error_free(error);
+  // Finding and starting the handler may take a while; the click returns at once. A failure has
+  // no one to tell but a developer.
+  g_app_info_launch_default_for_uri_async(
+      uri.c_str(), nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer) {
+        ErrorHolder error;
+        if (!g_app_info_launch_default_for_uri_finish(result, error.Out()))
+          g_debug("no handler opened the address: %s", error ? error.Get()->message : "");
+      },
+      nullptr);
 }
 
 std::uint8_t GtkServices::Netbios(TNcb& ncb) {
   if (ncb.ncb_command == NCBENUM || !listed_) {
-    adapters_ = ListAdapters("/sys/class/net");
+    adapters_ = ListAdapters(links_());
     listed_ = true;
   }
   return RunAdapterCommand(ncb, adapters_);

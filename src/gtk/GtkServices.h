@@ -1,8 +1,9 @@
 // The machine's services on a Linux desktop: GDK for the screen and keys, GIO for the default
-// handler of an address, sysfs for the network adapters, XDG folders and desktop entries for the
-// shortcut, the shared web context for the browser cache. UI thread only; the entry point owns it.
+// handler of an address, getifaddrs for the network adapters, XDG folders and desktop entries for
+// the shortcut, the shared web context for the browser cache. UI thread; the entry point owns it.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "gtk/Netbios.h"
@@ -12,6 +13,9 @@ namespace tavrel::gtk {
 
 class GtkServices final : public Services {
  public:
+  // links: where the network adapters are read from; the machine's own unless a test says.
+  explicit GtkServices(LinkSource links = MachineLinks) : links_(std::move(links)) {}
+
   std::uint32_t GetTickCount() override;
   TRect WorkArea() override;
   TRect ScreenRect() override;
@@ -26,6 +30,7 @@ class GtkServices final : public Services {
   void DeleteBrowserCache() override;
 
  private:
+  LinkSource links_;
   // The adapters as the last enumeration listed them, so that adapter numbers stay stable.
   std::vector<HardwareAddress> adapters_;
   bool listed_ = false;

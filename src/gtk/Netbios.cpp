@@ -1,86 +1,58 @@
 #include "gtk/Netbios.h"
 
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <net/if_arp.h>
+#include <netpacket/packet.h>
+#include <sys/socket.h>
+
 #include <algorithm>
-#include <cctype>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <stdexcept>
+#include <utility>
 
 namespace tavrel::gtk {
 
-namespace {
-
-constexpr long kArpLoopback = 772;
-constexpr unsigned long kLoopbackFlag = 0x8;
-
-std::optional<std::string> ReadLine(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  if (!in || !std::getline(in, line))
-    return std::nullopt;
-  return line;
+std::vector<LinkInfo> MachineLinks() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0)
+    return {};
+  // Each link is reported once with a packet address; its IP addresses come as further entries.
+  std::vector<LinkInfo> links;
+  for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET)
+      continue;
+    sockaddr_ll packet;
+    std::memcpy(&packet, entry->ifa_addr, sizeof packet);
+    LinkInfo link;
+    link.Name = entry->ifa_name ? entry->ifa_name : "";
+    link.Index = static_cast<unsigned>(packet.sll_ifindex);
+    link.Type = packet.sll_hatype;
+    link.Flags = entry->ifa_flags;
+    const std::size_t length = std::min<std::size_t>(packet.sll_halen, sizeof packet.sll_addr);
+    link.Address.assign(packet.sll_addr, packet.sll_addr + length);
+    links.push_back(std::move(link));
+  }
+  freeifaddrs(list);
+  return links;
 }
 
-std::optional<unsigned long> ReadNumber(const std::filesystem::path& file, int base) {
-  const auto line = ReadLine(file);
-  if (!line || line->empty())
-    return std::nullopt;
-  try {
-    std::size_t used = 0;
-    const unsigned long value = std::stoul(*line, &used, base);
-    if (used == 0)
-      return std::nullopt;
-    return value;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-std::optional<HardwareAddress> ParseAddress(const std::string& text) {
-  HardwareAddress address{};
-  if (text.size() < 17)
-    return std::nullopt;
-  for (std::size_t i = 0; i < address.size(); ++i) {
-    const std::string part = text.substr(i * 3, 2);
-    if (!std::isxdigit(static_cast<unsigned char>(part[0])) ||
-        !std::isxdigit(static_cast<unsigned char>(part[1]))) {
-      return std::nullopt;
-    }
-    if (i + 1 < address.size() && text[i * 3 + 2] != ':')
-      return std::nullopt;
-    address[i] = static_cast<std::uint8_t>(std::stoul(part, nullptr, 16));
-  }
-  return address;
-}
-
-}  // namespace
-
-std::vector<HardwareAddress> ListAdapters(const std::string& class_folder) {
-  std::vector<std::pair<unsigned long, HardwareAddress>> found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(class_folder, error)) {
-    const std::filesystem::path& folder = entry.path();
-    const auto index = ReadNumber(folder / "ifindex", 10);
-    const auto type = ReadNumber(folder / "type", 10);
-    const auto length = ReadNumber(folder / "addr_len", 10);
-    const auto flags = ReadNumber(folder / "flags", 16);
-    const auto text = ReadLine(folder / "address");
-    if (!index || !type || !length || !text)
+std::vector<HardwareAddress> ListAdapters(const std::vector<LinkInfo>& links) {
+  std::vector<const LinkInfo*> chosen;
+  for (const LinkInfo& link : links) {
+    if (link.Type == ARPHRD_LOOPBACK || (link.Flags & IFF_LOOPBACK) != 0)
       continue;
-    if (*type == kArpLoopback || (flags && (*flags & kLoopbackFlag)))
+    if (link.Address.size() != HardwareAddress{}.size())
       continue;
-    if (*length != 6)
-      continue;
-    if (auto address = ParseAddress(*text))
-      found.emplace_back(*index, *address);
+    chosen.push_back(&link);
   }
-  std::sort(found.begin(), found.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(chosen.begin(), chosen.end(),
+                   [](const LinkInfo* a, const LinkInfo* b) { return a->Index < b->Index; });
   std::vector<HardwareAddress> adapters;
-  for (const auto& [index, address] : found)
+  for (const LinkInfo* link : chosen) {
+    HardwareAddress address;
+    std::copy(link->Address.begin(), link->Address.end(), address.begin());
     adapters.push_back(address);
+  }
   return adapters;
 }
 

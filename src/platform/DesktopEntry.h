@@ -1,15 +1,13 @@
-// The text of a desktop entry file, the shortcut format of the Linux desktop.
+// The Exec value of a desktop entry file, the shortcut format of the Linux desktop.
 #pragma once
 
 #include <string>
 
-#include "platform/Services.h"
-
 namespace tavrel {
 
-// A launcher entry for the shortcut: its name, the program path as a quoted Exec argument, and
-// the description as its comment. Every value is escaped so that a desktop reads back exactly
-// these texts, whatever characters the path holds.
-[[nodiscard]] std::string FormatDesktopEntry(const TShortcut& shortcut);
+// The program path as the one argument of an Exec value: always quoted, the four characters a
+// shell-like reader treats specially inside quotes escaped, percent signs doubled so that none
+// reads as a field code. A key-file writer still escapes the value as a whole.
+[[nodiscard]] std::string DesktopExecArgument(const std::string& path);
 
 }  // namespace tavrel

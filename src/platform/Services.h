@@ -72,6 +72,9 @@ class Services {
   // A folder of the user's, never created; nothing when the desktop does not name one.
   [[nodiscard]] virtual std::optional<std::string> SpecialFolderPath(TSpecialFolder folder) = 0;
   [[nodiscard]] virtual bool FileExists(const std::string& path) = 0;
+  // How the desktop's paths separate folders, and the ending of a shortcut file's name.
+  [[nodiscard]] virtual char PathSeparator() { return '/'; }
+  [[nodiscard]] virtual std::string ShortcutExtension() { return ".desktop"; }
   // Writes a new shortcut file at path; never replaces an existing file. False when nothing was
   // written.
   virtual bool SaveShortcut(const TShortcut& shortcut, const std::string& path) = 0;

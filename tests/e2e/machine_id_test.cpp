@@ -1,11 +1,13 @@
 // Channel 17's login address carries the machine identifier: the hardware address of the first
 // network interface, in index order, leaving out loopback and interfaces whose hardware address is
-// not six bytes; ten zeros on a machine without one.
+// not six bytes; ten zeros on a machine without one. Machines of known interfaces are made as
+// network namespaces of their own.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,53 +16,45 @@
 namespace tavrel::e2e {
 namespace {
 
-constexpr int kLoopbackType = 772;  // ARPHRD_LOOPBACK
-
-std::string ReadLine(const std::filesystem::path& path) {
-  std::ifstream in{path};
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-// The identifier this machine should give, read from the kernel's own list of interfaces.
-std::string ExpectedMachineId() {
-  struct Interface {
-    int Index;
-    std::string Address;
-  };
-  std::vector<Interface> interfaces;
+// The hardware addresses of every interface the kernel lists, as identifiers would spell them.
+// Which of them the program picks is for the isolated machines below to prove.
+std::set<std::string> InterfaceAddresses() {
+  std::set<std::string> addresses;
   for (const auto& entry : std::filesystem::directory_iterator{"/sys/class/net"}) {
-    const auto dir = entry.path();
-    if (std::stoi(ReadLine(dir / "type")) == kLoopbackType || ReadLine(dir / "addr_len") != "6") {
-      continue;
+    std::ifstream in{entry.path() / "address"};
+    std::string line;
+    std::getline(in, line);
+    std::string id;
+    for (const char c : line) {
+      if (c != ':') {
+        id += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      }
     }
-    interfaces.push_back({std::stoi(ReadLine(dir / "ifindex")), ReadLine(dir / "address")});
+    addresses.insert(id);
   }
-  if (interfaces.empty()) {
-    return "0000000000";
-  }
-  const auto first =
-      std::min_element(interfaces.begin(), interfaces.end(),
-                       [](const Interface& a, const Interface& b) { return a.Index < b.Index; });
-  std::string id;
-  for (const char c : first->Address) {
-    if (c != ':') {
-      id += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-  }
-  return id;
+  return addresses;
 }
 
 using MachineId = E2eTest;
 
-TEST_F(MachineId, ThisMachinesFirstInterfaceCompletesTheLoginAddress) {
-  const std::string expected = ExpectedMachineId();
+// On the machine the tests run on: the login address carries one of its interfaces' addresses,
+// twelve hexadecimal digits, or ten zeros.
+TEST_F(MachineId, ThisMachinesLoginAddressCarriesTheAddressOfOneOfItsInterfaces) {
   Start(17);
   const auto login =
       server_->WaitForRequest([](const Request& request) { return request.Path() == "/login17"; });
   ASSERT_TRUE(login) << "channel 17 asked for no login page";
-  EXPECT_EQ(login->Target, "/login17?mac=" + expected);
+  const std::string prefix = "/login17?mac=";
+  ASSERT_TRUE(login->Target.starts_with(prefix)) << login->Target;
+  const std::string id = login->Target.substr(prefix.size());
+  if (id == "0000000000") {
+    return;
+  }
+  ASSERT_EQ(id.size(), 12U) << id;
+  EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](unsigned char c) {
+    return std::isdigit(c) || (c >= 'A' && c <= 'F');
+  })) << id;
+  EXPECT_TRUE(InterfaceAddresses().contains(id)) << id << " is the address of no interface";
 }
 
 struct IsolatedCase {

@@ -206,6 +206,16 @@ TEST_F(Backend, APageThatCannotLoadKeepsItsAddressAndCompletes) {
   EXPECT_FALSE(form.Browser.Busy());
 }
 
+// The error page shows the address as it stands, whatever markup its text spells.
+TEST_F(Backend, TheErrorPageShowsTheAddressAsText) {
+  BrowserForm form(*g_application);
+  const std::string refused = "http://127.0.0.1:39/refused?q=&lt;b&gt;&quot;&amp;";
+  form.Browser.Navigate(refused);
+  ASSERT_TRUE(RunUntil([&] { return form.Logged("document " + refused); }));
+  EXPECT_EQ(EvaluateNow(form.Browser, "document.title"), refused);
+  EXPECT_EQ(EvaluateNow(form.Browser, "document.querySelector('p').textContent"), refused);
+}
+
 TEST_F(Backend, StopEndsALoadWithItsDownloadCompletionOnly) {
   server.Page("/slow", "<html>slow</html>", 1000);
   BrowserForm form(*g_application);

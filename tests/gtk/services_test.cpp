@@ -1,5 +1,5 @@
-// The machine's services on Linux: shortcuts, folders, the clock and screen, the browsers' cache,
-// the network adapters.
+// The machine's services on Linux: shortcuts, folders, the clock and screen, the browsers' cache
+// (the network adapters are in netbios_test.cpp).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +7,6 @@
 #include <fstream>
 #include <string>
 
-#include "gtk/Netbios.h"
 #include "harness/Sandbox.h"
 
 // Last: it brings Xlib's macros.
@@ -83,68 +82,6 @@ TEST(Services, FoldersComeFromTheUsersXdgSettings) {
   const TRect screen = services.ScreenRect();
   EXPECT_EQ(screen, (TRect{0, 0, 1920, 1080}));
   EXPECT_EQ(services.WorkArea(), screen);
-}
-
-void WriteFile(const fs::path& file, const std::string& text) {
-  std::ofstream(file) << text << "\n";
-}
-
-void Interface(const fs::path& root, const std::string& name, int index, int type, int length,
-               const std::string& address, const std::string& flags = "0x1003") {
-  fs::create_directories(root / name);
-  WriteFile(root / name / "ifindex", std::to_string(index));
-  WriteFile(root / name / "type", std::to_string(type));
-  WriteFile(root / name / "addr_len", std::to_string(length));
-  WriteFile(root / name / "address", address);
-  WriteFile(root / name / "flags", flags);
-}
-
-TEST(Netbios, ListsInterfacesWithSixByteAddressesInIndexOrderLoopbackLeftOut) {
-  const e2e::Sandbox sandbox;
-  const fs::path root = sandbox.TempDir() / "net";
-  Interface(root, "lo", 1, 772, 6, "00:00:00:00:00:00", "0x9");
-  Interface(root, "wlan0", 3, 1, 6, "aa:bb:cc:dd:ee:0f");
-  Interface(root, "eth0", 2, 1, 6, "00:00:00:00:00:00");
-  Interface(root, "tun0", 4, 65534, 0, "");
-  Interface(root, "ib0", 5, 32, 20, "80:00:00:48:fe:80:00:00:00:00:00:00:00:00:00:00:00:00:00:01");
-  Interface(root, "loopy", 6, 1, 6, "01:02:03:04:05:06", "0x9");
-  const auto adapters = ListAdapters(root.string());
-  ASSERT_EQ(adapters.size(), 2U);
-  EXPECT_EQ(adapters[0], (HardwareAddress{0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(adapters[1], (HardwareAddress{0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0x0f}));
-  fs::remove_all(root);
-
-  std::uint8_t lanas[kLanaEnumSize] = {};
-  TNcb enumerate;
-  enumerate.ncb_command = NCBENUM;
-  enumerate.ncb_buffer = lanas;
-  enumerate.ncb_length = sizeof lanas;
-  EXPECT_EQ(RunAdapterCommand(enumerate, adapters), NRC_GOODRET);
-  EXPECT_EQ(lanas[0], 2);
-  EXPECT_EQ(lanas[1], 0);
-  EXPECT_EQ(lanas[2], 1);
-
-  std::uint8_t status[kAdapterStatusSize] = {};
-  TNcb astat;
-  astat.ncb_command = NCBASTAT;
-  astat.ncb_lana_num = 1;
-  astat.ncb_callname[0] = '*';
-  astat.ncb_buffer = status;
-  astat.ncb_length = sizeof status;
-  EXPECT_EQ(RunAdapterCommand(astat, adapters), NRC_GOODRET);
-  EXPECT_EQ(status[0], 0xaa);
-  EXPECT_EQ(status[5], 0x0f);
-  astat.ncb_lana_num = 2;
-  EXPECT_NE(RunAdapterCommand(astat, adapters), NRC_GOODRET);
-  astat.ncb_lana_num = 0;
-  astat.ncb_callname[0] = 'X';
-  EXPECT_NE(RunAdapterCommand(astat, adapters), NRC_GOODRET);
-  TNcb reset;
-  reset.ncb_command = NCBRESET;
-  EXPECT_EQ(RunAdapterCommand(reset, adapters), NRC_GOODRET);
-  TNcb other;
-  other.ncb_command = 0x7F;
-  EXPECT_NE(RunAdapterCommand(other, adapters), NRC_GOODRET);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/Channels.h"
 #include "core/GameForm.h"
 #include "fakes/Fakes.h"
@@ -52,10 +54,27 @@ TEST_F(LauncherTest, StateIsSetBeforeFormCreateAndLoginPageFollowsBlank) {
   ChannelId = 99;
   LoadingBannerPending = false;
   GameHandedOff = true;
-  // The first thing FormCreate does is install the filter; the channel must already be there.
-  std::int32_t seen = -1;
-  platform.Toolkit.OnCreateForm = [&](TForm&) { seen = ChannelId; };
+  // The first thing FormCreate does is install the filter, then it loads the blank page: by then
+  // the channel and both flags must already be there.
+  struct State {
+    std::int32_t Channel;
+    bool BannerPending;
+    bool HandedOff;
+    bool Filter;
+  };
+  std::optional<State> seen;
+  log().OnAdd = [&](const std::string& line) {
+    if (!seen && line == "Form1.WebBrowser1 Navigate about:blank")
+      seen = State{ChannelId, LoadingBannerPending, GameHandedOff,
+                   static_cast<bool>(platform.Application.OnMessage)};
+  };
   Start(121);
+  log().OnAdd = nullptr;
+  ASSERT_TRUE(seen) << "the launcher never loaded the blank page";
+  EXPECT_EQ(seen->Channel, 121);
+  EXPECT_TRUE(seen->BannerPending);
+  EXPECT_FALSE(seen->HandedOff);
+  EXPECT_TRUE(seen->Filter);
   EXPECT_EQ(ChannelId, 121);
   EXPECT_TRUE(LoadingBannerPending);
   EXPECT_FALSE(GameHandedOff);
@@ -66,7 +85,6 @@ TEST_F(LauncherTest, StateIsSetBeforeFormCreateAndLoginPageFollowsBlank) {
   EXPECT_FALSE(launcher->Button1.Visible());
   EXPECT_EQ(launcher->Caption(), "Tavrel");
   EXPECT_FALSE(launcher->Visible());
-  (void)seen;
 }
 
 TEST_F(LauncherTest, LoginStepByChannel) {
@@ -594,6 +612,30 @@ TEST_F(LauncherTest, ShortcutStepByChannelAndPlace) {
       EXPECT_TRUE(p.Services.Shortcuts.empty());
     }
   }
+}
+
+// Windows paths: backslashes, and a shell link beside the desktop's name for the program.
+TEST_F(LauncherTest, ShortcutOnAWindowsDesktopIsAShellLink) {
+  fakes::FakePlatform p;
+  p.Services.Separator = '\\';
+  p.Services.Extension = ".lnk";
+  p.Services.Folders[TSpecialFolder::Desktop] = "C:\\Users\\p\\Desktop";
+  p.Services.Folders[TSpecialFolder::DesktopDirectory] = "C:\\Users\\p\\Desktop";
+  p.Services.Program = "C:\\Games\\Tavrel\\tavrel.exe";
+  TForm1 form(p.Application, 121);
+  ASSERT_EQ(p.Services.Shortcuts.size(), 1u);
+  const auto& [path, shortcut] = p.Services.Shortcuts[0];
+  EXPECT_EQ(path, "C:\\Users\\p\\Desktop\\tavrel.lnk");
+  EXPECT_EQ(shortcut.Name, "tavrel");
+  EXPECT_EQ(shortcut.Target, "C:\\Games\\Tavrel\\tavrel.exe");
+  EXPECT_EQ(shortcut.Description, "C:\\Users\\p\\Desktop");
+
+  fakes::FakePlatform on_desktop;
+  on_desktop.Services.Separator = '\\';
+  on_desktop.Services.Folders = p.Services.Folders;
+  on_desktop.Services.Program = "C:\\Users\\p\\Desktop\\tavrel.exe";
+  TForm1 from_desktop(on_desktop.Application, 121);
+  EXPECT_TRUE(on_desktop.Services.Shortcuts.empty());
 }
 
 TEST_F(LauncherTest, RemovedShortcutComesBackAtTheNextStart) {

@@ -388,15 +388,24 @@ TEST_F(GameWindowTest, DownloadCompletePlacesTheBrowserOnceStarted) {
 
 TEST_F(GameWindowTest, HotKeysOnceTheFilterIsInstalled) {
   Create();
-  game->NavigateGameUrl(121, "http://p.example.com/page");
+  // The game page was reached by a POST: F5 fetches its address again without the body.
+  auto request = std::make_shared<FakeRequest>();
+  request->Method = "POST";
+  request->Body = "user=player&key=1";
+  game->NavigateGame(121, "http://p.example.com/page", request);
+  ASSERT_EQ(browser().LastRequest, request);
   game->Show();
   auto key = [&](int vk) {
     TMsg msg{1, WM_KEYDOWN, static_cast<std::uintptr_t>(vk), 0};
     return platform.Application.FilterMessage(msg);
   };
+  platform.Toolkit.Log.Clear();
   EXPECT_TRUE(key(VK_F5));
   EXPECT_EQ(browser().Navigations.back(), "http://p.example.com/page");
   EXPECT_EQ(browser().Navigations.size(), 3u);
+  EXPECT_EQ(browser().LastRequest, nullptr) << "F5 sent the POST body again";
+  EXPECT_EQ(platform.Toolkit.Log.With("Form2.WebBrowser1 Navigate"),
+            (Lines{"Form2.WebBrowser1 Navigate http://p.example.com/page"}));
   EXPECT_TRUE(key(VK_F9));
   EXPECT_FALSE(game->Visible());
   EXPECT_TRUE(game->TrayIcon1.Visible());
@@ -433,8 +442,16 @@ TEST_F(GameWindowTest, MenuAndTrayHideShowCleanAndRestore) {
   game->PopupMenu2.ItemClicked(1);  // N7
   EXPECT_TRUE(game->Visible());
   EXPECT_FALSE(game->TrayIcon1.Visible());
-  game->PopupMenu1.ItemClicked(2);  // N3, at once, without asking
-  EXPECT_EQ(platform.Services.Log.With("DeleteBrowserCache").size(), 1u);
+  // N3 empties the cache at once, without asking and without a message, and does nothing else:
+  // nothing runs between the click and these checks that could do it later.
+  platform.Services.Log.Clear();
+  platform.Toolkit.Log.Clear();
+  const std::size_t navigations = browser().Navigations.size();
+  game->PopupMenu1.ItemClicked(2);  // N3
+  EXPECT_EQ(platform.Services.Log.Lines(), (Lines{"DeleteBrowserCache"}));
+  EXPECT_EQ(platform.Toolkit.Log.Lines(), Lines{}) << "N3 asked, showed or changed something";
+  EXPECT_EQ(browser().Navigations.size(), navigations);
+  EXPECT_TRUE(game->Visible());
   game->SetWindowMode(1);
   game->PopupMenu1.ItemClicked(3);  // N4
   EXPECT_FALSE(game->IsMaximized);

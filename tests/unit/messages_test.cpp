@@ -23,7 +23,8 @@ TEST_P(PointParamWords, HoldTheSignedScreenPoint) {
   const PointCase& c = GetParam();
   const std::intptr_t param = PointParam(c.x, c.y);
   EXPECT_EQ(param & 0xFFFF, c.low);
-  EXPECT_EQ(param >> 16, c.high);
+  // On 32-bit Windows the parameter is 32 bits wide: a negative y makes it negative.
+  EXPECT_EQ((param >> 16) & 0xFFFF, c.high);
   // Read back as a window reads a point: signed words.
   EXPECT_EQ(static_cast<std::int16_t>(param & 0xFFFF), static_cast<std::int16_t>(c.low));
 }

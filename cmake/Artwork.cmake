@@ -1,0 +1,108 @@
+# The windows' pictures, shared by the Linux and the Windows build: resources/artwork.tsv lists
+# them; the drawings under resources/art are rendered to PNG at the sizes it gives, and the list
+# becomes the header core/Artwork.h (in the build folder) that names them for the code. Each
+# backend packs the pictures its own way (a GResource bundle, Win32 resources).
+include_guard(GLOBAL)
+
+# tavrel_artwork(<out_dir>): adds the rendering steps, in the calling directory, and generates the
+# header. Sets in the caller's scope:
+#   TAVREL_GENERATED_ROOT  the include root that holds core/Artwork.h
+#   TAVREL_ARTWORK_PNGS    the rendered pictures, under <out_dir>
+#   TAVREL_ARTWORK_NAMES   their paths relative to <out_dir>, as "enter/background.png"
+#   TAVREL_ARTWORK_SIZES   resource path, width and height of each ("/tavrel/enter/background.png")
+function(tavrel_artwork out_dir)
+  find_program(TAVREL_RSVG_CONVERT rsvg-convert)
+  if(NOT TAVREL_RSVG_CONVERT)
+    message(FATAL_ERROR "rsvg-convert not found: install librsvg2-bin to render the artwork")
+  endif()
+  # The renderer writes true-colour pictures; as palette pictures they take a third of the room
+  # in the program.
+  find_program(TAVREL_PNGQUANT pngquant)
+  if(NOT TAVREL_PNGQUANT)
+    message(FATAL_ERROR "pngquant not found: install pngquant to compress the artwork")
+  endif()
+
+  # artwork.tsv is the one list of pictures: each row names a drawing art/<path>.svg. A row that
+  # breaks the format stops the configuration with the line it is on.
+  set(resources ${PROJECT_SOURCE_DIR}/resources)
+  set(artwork_list ${resources}/artwork.tsv)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${artwork_list})
+  file(READ ${artwork_list} artwork_text)
+  string(REPLACE ";" "\\;" artwork_text "${artwork_text}")
+  string(REPLACE "\n" ";" artwork_lines "${artwork_text}")
+
+  set(pngs)
+  set(names)
+  set(picture_sizes)
+  set(declarations)  # the header's body
+  set(line_number 0)
+  set(preamble TRUE)  # the file's own comment, up to its first empty line
+  foreach(line IN LISTS artwork_lines)
+    math(EXPR line_number "${line_number} + 1")
+    if(line STREQUAL "")
+      set(preamble FALSE)
+      string(APPEND declarations "\n")
+      continue()
+    endif()
+    if(line MATCHES "^#( (.*))?$")
+      if(NOT preamble)
+        string(APPEND declarations "// ${CMAKE_MATCH_2}\n")
+      endif()
+      continue()
+    endif()
+    if(NOT line MATCHES "^(k[A-Za-z0-9]+)\t([a-z0-9/-]+)\t([1-9][0-9]*)\t([1-9][0-9]*)$")
+      message(FATAL_ERROR "${artwork_list}:${line_number}: expected name, path, width and height "
+                          "separated by tabs, found:\n${line}")
+    endif()
+    set(symbol ${CMAKE_MATCH_1})
+    set(name ${CMAKE_MATCH_2})
+    set(width ${CMAKE_MATCH_3})
+    set(height ${CMAKE_MATCH_4})
+    set(svg ${resources}/art/${name}.svg)
+    if(NOT EXISTS ${svg})
+      message(FATAL_ERROR "${artwork_list}:${line_number}: no drawing resources/art/${name}.svg")
+    endif()
+    set(png ${out_dir}/${name}.png)
+    get_filename_component(png_dir ${png} DIRECTORY)
+    add_custom_command(
+      OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${png_dir}
+      COMMAND ${TAVREL_RSVG_CONVERT} --width=${width} --height=${height} --format=png
+              --output=${png} ${svg}
+      COMMAND ${TAVREL_PNGQUANT} --force --speed 1 --strip --output ${png} -- ${png}
+      DEPENDS ${svg}
+      COMMENT "Rendering ${name}.png (${width} x ${height})"
+      VERBATIM)
+    list(APPEND pngs ${png})
+    list(APPEND names ${name}.png)
+    list(APPEND picture_sizes /tavrel/${name}.png ${width} ${height})
+    string(APPEND declarations
+           "inline const TBitmap ${symbol}{\"/tavrel/${name}.png\", ${width}, ${height}};\n")
+  endforeach()
+  if(NOT pngs)
+    message(FATAL_ERROR "${artwork_list} lists no picture")
+  endif()
+
+  # The header, rewritten only when the list changes. Its folder is one of the core layer's
+  # include roots (cmake/Layers.cmake).
+  set(generated_root ${CMAKE_BINARY_DIR}/generated)
+  string(STRIP "${declarations}" declarations)
+  file(CONFIGURE OUTPUT ${generated_root}/core/Artwork.h @ONLY CONTENT [[
+// Generated from resources/artwork.tsv by cmake/Artwork.cmake; edit the list, not this file.
+// The windows' pictures, as the program's resources name them, with their designed sizes.
+#pragma once
+
+#include "platform/Controls.h"
+
+namespace tavrel::artwork {
+
+@declarations@
+
+}  // namespace tavrel::artwork
+]])
+
+  set(TAVREL_GENERATED_ROOT ${generated_root} PARENT_SCOPE)
+  set(TAVREL_ARTWORK_PNGS ${pngs} PARENT_SCOPE)
+  set(TAVREL_ARTWORK_NAMES ${names} PARENT_SCOPE)
+  set(TAVREL_ARTWORK_SIZES ${picture_sizes} PARENT_SCOPE)
+endfunction()

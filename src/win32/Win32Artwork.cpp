@@ -1,0 +1,146 @@
+// The program's pictures on Windows, decoded with the Windows Imaging Component (present from
+// Windows 7 on, and in Wine).
+#include "win32/Win32Artwork.h"
+// After the platform layer's headers and the Windows ones (see Win32Compat.h).
+#include <wincodec.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace tavrel::win32 {
+
+std::wstring ResourceName(const std::string& path) {
+  std::wstring name;
+  for (char c : path.substr(path.starts_with('/') ? 1 : 0)) {
+    if (c >= 'a' && c <= 'z')
+      name.push_back(static_cast<wchar_t>(c - 'a' + 'A'));
+    else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+      name.push_back(static_cast<wchar_t>(c));
+    else
+      name.push_back(L'_');
+  }
+  return name;
+}
+
+namespace {
+
+std::unique_ptr<Picture> Decode(const std::string& path) {
+  HRSRC found = FindResourceW(nullptr, ResourceName(path).c_str(), MAKEINTRESOURCEW(10));
+  if (!found)
+    return nullptr;
+  HGLOBAL loaded = LoadResource(nullptr, found);
+  const DWORD size = SizeofResource(nullptr, found);
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data || size == 0)
+    return nullptr;
+
+  ComPtr<IWICImagingFactory> factory;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IWICImagingFactory, factory.OutVoid())))
+    return nullptr;
+  ComPtr<IWICStream> stream;
+  ComPtr<IWICBitmapDecoder> decoder;
+  ComPtr<IWICBitmapFrameDecode> frame;
+  ComPtr<IWICFormatConverter> converter;
+  if (FAILED(factory->CreateStream(stream.Out())) ||
+      FAILED(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(data)), size)) ||
+      FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
+                                              decoder.Out())) ||
+      FAILED(decoder->GetFrame(0, frame.Out())) ||
+      FAILED(factory->CreateFormatConverter(converter.Out())) ||
+      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA,
+                                   WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeCustom)))
+    return nullptr;
+  UINT width = 0;
+  UINT height = 0;
+  if (FAILED(converter->GetSize(&width, &height)) || width == 0 || height == 0)
+    return nullptr;
+
+  auto picture = std::make_unique<Picture>();
+  picture->Width = static_cast<int>(width);
+  picture->Height = static_cast<int>(height);
+  picture->Pixels.resize(static_cast<std::size_t>(width) * height);
+  if (FAILED(converter->CopyPixels(nullptr, width * 4,
+                                   static_cast<UINT>(picture->Pixels.size() * 4),
+                                   reinterpret_cast<BYTE*>(picture->Pixels.data()))))
+    return nullptr;
+
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = picture->Width;
+  info.bmiHeader.biHeight = -picture->Height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  picture->Bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!picture->Bitmap || !bits)
+    return nullptr;
+  std::memcpy(bits, picture->Pixels.data(), picture->Pixels.size() * 4);
+  return picture;
+}
+
+}  // namespace
+
+const Picture* LoadPicture(const TBitmap& bitmap) {
+  static std::map<std::string, std::unique_ptr<Picture>> cache;
+  if (bitmap.Resource.empty())
+    return nullptr;
+  auto it = cache.find(bitmap.Resource);
+  if (it == cache.end())
+    it = cache.emplace(bitmap.Resource, Decode(bitmap.Resource)).first;
+  return it->second.get();
+}
+
+void DrawPicture(HDC dc, const Picture& picture, int x, int y, int width, int height) {
+  HDC source = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(source, picture.Bitmap);
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  AlphaBlend(dc, x, y, width, height, source, 0, 0, picture.Width, picture.Height, blend);
+  SelectObject(source, old);
+  DeleteDC(source);
+}
+
+HRGN OpaqueRegion(const Picture& picture) {
+  std::vector<RECT> runs;
+  for (int y = 0; y < picture.Height; ++y) {
+    const std::uint32_t* row = picture.Pixels.data() + static_cast<std::size_t>(y) *
+                                                           static_cast<std::size_t>(picture.Width);
+    int x = 0;
+    while (x < picture.Width) {
+      while (x < picture.Width && (row[x] >> 24) <= 127)
+        ++x;
+      const int start = x;
+      while (x < picture.Width && (row[x] >> 24) > 127)
+        ++x;
+      if (x > start)
+        runs.push_back({start, y, x, y + 1});
+    }
+  }
+  std::vector<unsigned char> data(sizeof(RGNDATAHEADER) + runs.size() * sizeof(RECT));
+  auto* region = reinterpret_cast<RGNDATA*>(data.data());
+  region->rdh.dwSize = sizeof(RGNDATAHEADER);
+  region->rdh.iType = RDH_RECTANGLES;
+  region->rdh.nCount = static_cast<DWORD>(runs.size());
+  region->rdh.nRgnSize = static_cast<DWORD>(runs.size() * sizeof(RECT));
+  region->rdh.rcBound = {0, 0, picture.Width, picture.Height};
+  if (!runs.empty())
+    std::memcpy(region->Buffer, runs.data(), runs.size() * sizeof(RECT));
+  HRGN made = ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), region);
+  return made ? made : CreateRectRgn(0, 0, 0, 0);
+}
+
+HICON MakeIcon(const Picture& picture) {
+  HBITMAP mask = CreateBitmap(picture.Width, picture.Height, 1, 1, nullptr);
+  ICONINFO info{};
+  info.fIcon = TRUE;
+  info.hbmColor = picture.Bitmap;
+  info.hbmMask = mask;
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(mask);
+  return icon;
+}
+
+}  // namespace tavrel::win32

@@ -1,0 +1,37 @@
+// The program's pictures on Windows: the PNG resources decoded once through the Windows Imaging
+// Component into premultiplied 32-bit bitmaps, drawn with their alpha, and the regions of their
+// opaque pixels for shaped windows. UI thread only; COM must be initialised on it.
+#pragma once
+
+#include "win32/Win32Compat.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tavrel::win32 {
+
+struct Picture {
+  HBITMAP Bitmap = nullptr;  // 32-bit top-down DIB section, premultiplied alpha
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint32_t> Pixels;  // the same pixels, BGRA
+};
+
+// The resource's name as the build gives it: "/tavrel/icon.png" is TAVREL_ICON_PNG.
+[[nodiscard]] std::wstring ResourceName(const std::string& path);
+
+// The decoded picture, kept for the program's life; null when the resource is missing or not a
+// picture.
+[[nodiscard]] const Picture* LoadPicture(const TBitmap& bitmap);
+
+// Draws the picture at (x, y) at its own size (or stretched to width x height) with its alpha.
+void DrawPicture(HDC dc, const Picture& picture, int x, int y, int width, int height);
+
+// The pixels whose alpha is above half, as a region in the picture's own coordinates. The caller
+// owns it.
+[[nodiscard]] HRGN OpaqueRegion(const Picture& picture);
+
+// An icon made from the picture, for windows and the notification area. The caller owns it.
+[[nodiscard]] HICON MakeIcon(const Picture& picture);
+
+}  // namespace tavrel::win32

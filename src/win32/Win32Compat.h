@@ -1,0 +1,68 @@
+// The Windows headers, included once for the backend. The platform layer's headers come first:
+// they name message numbers, key codes and NetBIOS commands that the Windows headers define as
+// macros with the same values, so after this header the bare names are the Windows macros. The
+// few function macros that clash with the layer's method names are taken back; call their wide
+// forms by name.
+#pragma once
+
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "platform/Keys.h"
+#include "platform/Messages.h"
+#include "platform/Peers.h"
+#include "platform/PointerInput.h"
+#include "platform/Services.h"
+
+// clang-format off
+#include <winsock2.h>
+#include <windows.h>
+#include <objbase.h>
+#include <ole2.h>
+#include <oleidl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <wininet.h>
+#include <nb30.h>
+// clang-format on
+
+#undef MessageBox
+#undef ShellExecute
+
+#include <string>
+#include <string_view>
+
+namespace tavrel::win32 {
+
+// The layer's text is UTF-8; Windows takes UTF-16.
+[[nodiscard]] std::wstring Wide(std::string_view text);
+[[nodiscard]] std::string Utf8(std::wstring_view text);
+
+// A COM interface pointer released on every path.
+template <typename T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ~ComPtr() { Reset(); }
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  void Reset() {
+    if (p_)
+      p_->Release();
+    p_ = nullptr;
+  }
+  [[nodiscard]] T* Get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  // For a call that hands out a new reference.
+  T** Out() {
+    Reset();
+    return &p_;
+  }
+  void** OutVoid() { return reinterpret_cast<void**>(Out()); }
+
+ private:
+  T* p_ = nullptr;
+};
+
+}  // namespace tavrel::win32

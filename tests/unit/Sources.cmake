@@ -1,0 +1,19 @@
+# The unit tests' sources, one list for the Linux build (tests/CMakeLists.txt) and the Windows
+# build's run under Wine (tests/win32/Targets.cmake).
+set(TAVREL_UNIT_TEST_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/app_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/channels_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/clean_cache_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/desktop_entry_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/enter_form_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/error_display_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/game_form_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hit_test_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/keys_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/launch_rules_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/messages_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/my_image_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/navigation_queue_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/page_guard_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pointer_input_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/stand_in_navigation_test.cpp)

@@ -1,0 +1,93 @@
+// The program itself, tavrel.exe of this build, started under Wine as a player starts it: the
+// launcher shows, shaped by its picture, the desktop shortcut is made, and a close request ends
+// the program with exit code 0. No page is shown here (no Gecko in Wine).
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tavrel::win32 {
+namespace {
+
+std::wstring ProgramBesideTests() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  PathRemoveFileSpecW(path);
+  return std::wstring(path) + L"\\tavrel.exe";
+}
+
+struct Launcher {
+  DWORD Process = 0;
+  HWND Found = nullptr;
+};
+
+BOOL CALLBACK FindLauncher(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<Launcher*>(data);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  wchar_t title[64] = {};
+  GetWindowTextW(window, title, 64);
+  if (process == search->Process && IsWindowVisible(window) && wcscmp(title, L"Tavrel") == 0) {
+    search->Found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+TEST(Win32Program, StartsShapedMakesItsShortcutAndEndsOnAClose) {
+  const std::wstring program = ProgramBesideTests();
+  ASSERT_NE(GetFileAttributesW(program.c_str()), INVALID_FILE_ATTRIBUTES);
+  wchar_t desktop[MAX_PATH] = {};
+  ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, TRUE));
+  const std::string link = Utf8(desktop) + "\\tavrel.lnk";
+  DeleteFileW(Wide(link).c_str());
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  std::wstring command = L"\"" + program + L"\"";
+  ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &started));
+  Launcher launcher{started.dwProcessId};
+  const bool shown = PumpUntil(
+      [&] {
+        EnumWindows(FindLauncher, reinterpret_cast<LPARAM>(&launcher));
+        return launcher.Found != nullptr;
+      },
+      30000);
+  EXPECT_TRUE(shown) << "the launcher did not show";
+  if (shown) {
+    RECT r;
+    GetWindowRect(launcher.Found, &r);
+    EXPECT_EQ(r.left, 360);
+    EXPECT_EQ(r.top, 125);
+    EXPECT_EQ(r.right - r.left, 1134);
+    EXPECT_EQ(r.bottom - r.top, 691);
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return GetWindowRgn(launcher.Found, shape) == COMPLEXREGION; }))
+        << "the launcher is not shaped by its picture";
+    DeleteObject(shape);
+
+    LinkRead read;
+    EXPECT_TRUE(PumpUntil([&] { return ReadLink(link, read); })) << "no desktop shortcut";
+    EXPECT_EQ(Wide(read.Target), program);
+    EXPECT_EQ(Wide(read.Description), std::wstring(desktop));
+
+    PostMessageW(launcher.Found, WM_CLOSE, 0, 0);
+  }
+  const bool ended = WaitForSingleObject(started.hProcess, 30000) == WAIT_OBJECT_0;
+  EXPECT_TRUE(ended) << "the close request did not end the program";
+  if (!ended)
+    TerminateProcess(started.hProcess, 1);
+  DWORD code = 1;
+  GetExitCodeProcess(started.hProcess, &code);
+  if (ended) {
+    EXPECT_EQ(code, 0u);
+  }
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+}
+
+}  // namespace
+}  // namespace tavrel::win32
