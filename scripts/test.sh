@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: unit and backend tests under
-# the address and undefined-behaviour sanitizers, the build-data checks, the end-to-end tests under
-# Xvfb, and a short run of each fuzzer.
+# Installs what is missing, checks the formatting, builds everything, runs clang-tidy and every
+# test: unit and backend tests under the address and undefined-behaviour sanitizers, the
+# build-data checks, the end-to-end tests under Xvfb, and a short run of each fuzzer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-test"
@@ -14,6 +14,8 @@ fi
 # The tests are off in a plain build; this command is where they are built.
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVREL_TESTS=ON
 cmake --build "$build" -j "$(nproc)"
+# The static checks of .clang-tidy over the project's sources.
+"$top/scripts/tidy.sh" "$build"
 # Parsers and writers of outside text, fuzzed briefly; scripts/fuzz.sh runs them longer.
 "$top/scripts/fuzz.sh" 30
 # Last, so that the test runner's summary closes the output.

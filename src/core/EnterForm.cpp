@@ -58,7 +58,7 @@ std::string FormatAdapterAddress(const std::uint8_t* address) {
   std::array<char, 13> text{};
   std::snprintf(text.data(), text.size(), "%02X%02X%02X%02X%02X%02X", address[0], address[1],
                 address[2], address[3], address[4], address[5]);
-  return std::string(text.data(), 12);
+  return {text.data(), 12};
 }
 
 TForm1::TForm1(TApplication& application) : TForm1(application, kBuildChannelId) {}
@@ -278,7 +278,7 @@ void TForm1::WebBrowser1DocumentComplete(TWebBrowser*, const std::string&) {
   if (WebBrowser1.Busy())
     return;
   ExecScript(std::string(kBackgroundScript));
-  WebBrowser1.Evaluate(kRootLookupScript, [this](std::optional<std::string> result) {
+  WebBrowser1.Evaluate(kRootLookupScript, [this](const std::optional<std::string>& result) {
     // A failed read leaves the browser where it is.
     if (!result)
       return;
@@ -349,7 +349,7 @@ void TForm1::OpenChannelLink(TLinkKind kind) {
   const TChannelRecord* row = FindChannel(ChannelId);
   if (!row)
     return;
-  const TLinkTarget& target = row->Links[kind];
+  const TLinkTarget& target = row->Links[static_cast<std::size_t>(kind)];
   switch (target.Method) {
     case omScript:
       ExecScript(LinkOpenScript(target.Address));

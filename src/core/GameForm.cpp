@@ -469,7 +469,7 @@ void TForm2::WebBrowser1DocumentComplete(TWebBrowser*, const std::string&) {
     FitDocument();
     return;
   }
-  WebBrowser1.Evaluate(kClipOverflowScript, [this](std::optional<std::string> result) {
+  WebBrowser1.Evaluate(kClipOverflowScript, [this](const std::optional<std::string>& result) {
     // A document that does not answer ends the fitting here.
     if (result)
       FitDocument();

@@ -123,7 +123,7 @@ std::string GtkServices::ProgramPath() {
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
   if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path)
     return {};
-  return std::string(path, static_cast<std::size_t>(length));
+  return {path, static_cast<std::size_t>(length)};
 }
 
 std::optional<std::string> GtkServices::SpecialFolderPath(TSpecialFolder folder) {

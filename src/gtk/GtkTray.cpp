@@ -100,7 +100,7 @@ GVariant* IconPixmaps(GdkPixbuf* picture) {
     for (int y = 0; y < height; ++y) {
       const guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
       for (int x = 0; x < width; ++x) {
-        const guchar* p = row + x * 4;
+        const guchar* p = row + static_cast<std::ptrdiff_t>(x) * 4;
         for (const guchar byte : {p[3], p[0], p[1], p[2]})
           g_variant_builder_add(&bytes, "y", byte);
       }

@@ -1,6 +1,7 @@
 #include "platform/PointerInput.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace tavrel {
 
@@ -43,8 +44,8 @@ namespace {
 // (last created) first.
 TControl* WindowlessControlAt(TWinControl& container, int x, int y) {
   const auto& children = container.Controls();
-  for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    TControl* child = *it;
+  for (std::size_t i = children.size(); i-- > 0;) {
+    TControl* child = children[i];
     if (!child->Visible())
       continue;
     if (!dynamic_cast<TImage*>(child) && !dynamic_cast<TLabel*>(child))
