@@ -370,6 +370,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     webkit_web_view_set_settings(WEBKIT_WEB_VIEW(view_), settings);
     g_object_unref(settings);
     g_object_ref_sink(view_);
+    bodies_held_ = 0;
     guard_ = std::make_unique<PageGuard>(view_);
     CanvasPlace(holder_.Widget(), view_, ViewBounds());
     gtk_widget_show(view_);
@@ -406,6 +407,16 @@ class GtkBrowserPeer final : public BrowserPeer {
     if (url == kBlank)
       blank_pending_ = true;
     const auto* kept = dynamic_cast<const NavigationRequest*>(request.get());
+    if (kept && SentWithBody(kept->Get())) {
+      // The engine keeps the body of each page sent with one in the view's back-forward list, for
+      // going back to it, as long as the view lives (up to a hundred pages): every hand-off of a
+      // large form would stay in memory. The program never goes back to an earlier page, so after
+      // a few such pages the next goes to a new view, which lets the earlier ones go. Not at each
+      // one: a new view costs a moment of empty window and the web process some memory of its own.
+      if (bodies_held_ >= kBodiesPerView && !deciding_)
+        RenewView();
+      ++bodies_held_;
+    }
     if (kept) {
       // The same request object carries the page's method, body and headers.
       webkit_uri_request_set_uri(kept->Get(), EncodeBeyondAscii(url).c_str());
@@ -664,6 +675,27 @@ class GtkBrowserPeer final : public BrowserPeer {
     MakeView();
   }
 
+  // A new view in place of this one, on the same web process.
+  void RenewView() {
+    EndPaintWait();
+    GtkWidget* old = view_;
+    std::unique_ptr<PageGuard> old_guard = std::move(guard_);
+    g_signal_handlers_disconnect_by_data(old, this);
+    if (!g_process_anchor)
+      g_process_anchor = old;
+    MakeView();
+    if (g_process_anchor == old)
+      g_process_anchor = view_;
+    old_guard.reset();
+    gtk_widget_destroy(old);
+    g_object_unref(old);
+  }
+
+  static bool SentWithBody(WebKitURIRequest* request) {
+    const gchar* method = webkit_uri_request_get_http_method(request);
+    return method && g_ascii_strcasecmp(method, "POST") == 0;
+  }
+
   void ShowStopped() {
     if (!dead_)
       return;
@@ -734,11 +766,14 @@ class GtkBrowserPeer final : public BrowserPeer {
   bool dead_ = false;                 // the view's process died and the view awaits its replacement
   bool deciding_ = false;             // this view's navigation decision is being made
   bool stop_after_decision_ = false;  // a stop asked for meanwhile
+  unsigned bodies_held_ = 0;          // pages sent with a body into this view
   guint flush_idle_ = 0;
   unsigned paint_wait_ = 0;  // numbers the waits for a blank page to be painted
   bool awaiting_paint_ = false;
   guint paint_timeout_ = 0;
   static constexpr guint kPaintWaitMs = 1000;
+  // Pages sent with a body that one view holds before the next goes to a new view.
+  static constexpr unsigned kBodiesPerView = 8;
 };
 
 }  // namespace
