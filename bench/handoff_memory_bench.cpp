@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "Memory.h"
 #include "harness/FixtureServer.h"
@@ -61,20 +62,30 @@ int main(int argc, char** argv) {
       SandboxedLaunch(sandbox, std::filesystem::path{TAVREL_E2E_PROGRAM_DIR} / "tavrel_e2e_1",
                       VirtualScreen::Shared().Display(), sandbox.Root() / "program.log"));
 
-  const auto settle = [] { (void)WaitFor([] { return false; }, std::chrono::seconds{2}); };
+  // The program's resident memory over two seconds, the median of its samples: a POST hand-off
+  // still going on swaps the game window's view, which frees and draws anew for a moment.
+  const auto settled_kb = [&] {
+    std::vector<long> samples;
+    (void)WaitFor(
+        [&] {
+          samples.push_back(ResidentKb(program.Pid()));
+          return false;
+        },
+        std::chrono::seconds{2});
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+  };
   if (!WaitFor([&] { return GameRequests(server) >= kWarmUp; })) {
     std::cerr << "the hand-offs did not start; program " << program.Status() << "\n";
     return 1;
   }
-  settle();
-  const long after_warm_up = ResidentKb(program.Pid());
+  const long after_warm_up = settled_kb();
   if (!WaitFor([&] { return GameRequests(server) >= kHandOffs; }, std::chrono::minutes{5})) {
     std::cerr << "only " << GameRequests(server) << " hand-offs; program " << program.Status()
               << "\n";
     return 1;
   }
-  settle();
-  const long after_all = ResidentKb(program.Pid());
+  const long after_all = settled_kb();
   program.Kill();
   VirtualScreen::Shared().Stop();
   std::printf("POST hand-offs of %d KiB                 %d\n", kBodyBytes / 1024, kHandOffs);

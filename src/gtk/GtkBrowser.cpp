@@ -151,6 +151,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     }
     webkit_web_view_set_settings(WEBKIT_WEB_VIEW(view_), settings.get());
     g_object_ref_sink(view_);
+    bodies_held_ = 0;
     guard_ = std::make_unique<PageGuard>(view_);
     CanvasPlace(holder_.Widget(), view_, ViewBounds());
     gtk_widget_show(view_);
@@ -182,6 +183,16 @@ class GtkBrowserPeer final : public BrowserPeer {
     // saying it stopped.
     if (dead_)
       ReplaceView();
+    if (SentWithBody(navigation.Request)) {
+      // The engine keeps the body of each page sent with one in the view's back-forward list, for
+      // going back to it, as long as the view lives (up to a hundred pages): every hand-off of a
+      // large form would stay in memory. The program never goes back to an earlier page, so after
+      // a few such pages the next goes to a new view, which lets the earlier ones go. Not at each
+      // one: a new view costs a moment of empty window and the web process some memory of its own.
+      if (bodies_held_ >= kBodiesPerView && !queue_.Deciding())
+        RenewView();
+      ++bodies_held_;
+    }
     LoadRequest(WEBKIT_WEB_VIEW(view_), navigation.Url, navigation.Request);
   }
 
@@ -408,6 +419,20 @@ class GtkBrowserPeer final : public BrowserPeer {
     MakeView();
   }
 
+  // A new view in place of this one, on the same web process: the old one goes only once the new
+  // one exists, so the process it holds lives on.
+  void RenewView() {
+    EndPaintWait();
+    GtkWidget* old = view_;
+    std::unique_ptr<PageGuard> old_guard = std::move(guard_);
+    g_signal_handlers_disconnect_by_data(old, this);
+    MakeView();
+    HandOverProcessView(old, view_);
+    old_guard.reset();
+    gtk_widget_destroy(old);
+    g_object_unref(old);
+  }
+
   void ShowStopped() {
     if (!dead_)
       return;
@@ -462,12 +487,15 @@ class GtkBrowserPeer final : public BrowserPeer {
   std::unique_ptr<PageGuard> guard_;
   WebKitWebProcessTerminationReason stop_reason_ = WEBKIT_WEB_PROCESS_CRASHED;
   guint replace_idle_ = 0;
-  bool dead_ = false;  // the view's process died and the view awaits its replacement
+  bool dead_ = false;         // the view's process died and the view awaits its replacement
+  unsigned bodies_held_ = 0;  // pages sent with a body into this view
   guint flush_idle_ = 0;
   unsigned paint_wait_ = 0;  // numbers the waits for a blank page to be painted
   bool awaiting_paint_ = false;
   guint paint_timeout_ = 0;
   static constexpr guint kPaintWaitMs = 1000;
+  // Pages sent with a body that one view holds before the next goes to a new view.
+  static constexpr unsigned kBodiesPerView = 8;
 };
 
 }  // namespace

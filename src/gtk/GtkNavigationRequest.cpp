@@ -55,4 +55,12 @@ void LoadRequest(WebKitWebView* view, const std::string& url, const NavigationRe
   }
 }
 
+bool SentWithBody(const NavigationRequestPtr& request) {
+  const auto* kept = dynamic_cast<const NavigationRequest*>(request.get());
+  if (!kept)
+    return false;
+  const gchar* method = webkit_uri_request_get_http_method(kept->Get());
+  return method && g_ascii_strcasecmp(method, "POST") == 0;
+}
+
 }  // namespace tavrel::gtk

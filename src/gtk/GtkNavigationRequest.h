@@ -18,4 +18,7 @@ namespace tavrel::gtk {
 // as a plain GET.
 void LoadRequest(WebKitWebView* view, const std::string& url, const NavigationRequestPtr& request);
 
+// Whether the kept request sends a body (a form's POST).
+[[nodiscard]] bool SentWithBody(const NavigationRequestPtr& request);
+
 }  // namespace tavrel::gtk

@@ -70,4 +70,9 @@ void ForgetProcessView(GtkWidget* view) {
     g_process_anchor = nullptr;
 }
 
+void HandOverProcessView(GtkWidget* view, GtkWidget* successor) {
+  if (g_process_anchor == view)
+    g_process_anchor = successor;
+}
+
 }  // namespace tavrel::gtk

@@ -20,5 +20,7 @@ void WarmUpWebProcess();
 [[nodiscard]] GtkWidget* NewViewOnSharedProcess();
 // The view is going away: later views no longer start from its process.
 void ForgetProcessView(GtkWidget* view);
+// The view is going away and the other, on the same process, takes its place for later views.
+void HandOverProcessView(GtkWidget* view, GtkWidget* successor);
 
 }  // namespace tavrel::gtk

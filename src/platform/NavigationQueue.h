@@ -40,6 +40,7 @@ class NavigationQueue {
   // The engine asks whether a navigation may go ahead, and has its answer.
   void DecisionStarted() { deciding_ = true; }
   void DecisionAnswered();
+  [[nodiscard]] bool Deciding() const { return deciding_; }
 
   // A navigation the browser asked for was refused by its handler, or the engine's process died:
   // no load is on its way.

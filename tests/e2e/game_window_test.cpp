@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "harness/E2eTest.h"
 #include "harness/GamePages.h"
@@ -121,6 +122,49 @@ INSTANTIATE_TEST_SUITE_P(Channels, Relaunch,
                          ::testing::Values(RelaunchCase{"ShortCode", 1, "", "/game/qlnx/first",
                                                         "/game/qlnx/second"}),
                          [](const auto& info) { return info.param.Name; });
+
+using ManyLaunches = E2eTest;
+
+// A login page that launches the game again and again: each launch sends its body to the game's
+// server, and the game window shows the last one, also once the game view has been sent more
+// pages with a body than one view keeps.
+TEST_F(ManyLaunches, EachLaunchReachesTheGameAndTheLastShows) {
+  constexpr int kLaunches = 20;
+  const std::string login = "/login/1";
+  std::vector<std::string> addresses;
+  for (int i = 1; i <= kLaunches; ++i) {
+    const std::string path = "/game/qlnx/launch" + std::to_string(i);
+    server_->Route(path,
+                   {i == kLaunches ? GamePage("Tavrel, the last launch", kSecondGamePageColour)
+                                   : GamePage("Tavrel")});
+    addresses.push_back(Address(path));
+  }
+  // The next launch follows each answer of this path: one launch after the other, as fast as
+  // the program takes them.
+  server_->Route(login + "/again", {"next"});
+  server_->Route(login, {LaunchingLoginPage({.How = LaunchBy::PostForm,
+                                             .Addresses = addresses,
+                                             .AgainPath = login + "/again"})});
+  Start(1);
+
+  const std::string last = "/game/qlnx/launch" + std::to_string(kLaunches);
+  const auto request =
+      server_->WaitForRequest([&](const Request& seen) { return seen.Path() == last; });
+  ASSERT_TRUE(request) << "the game's server received no request for " << last;
+  EXPECT_EQ(request->Method, "POST");
+  EXPECT_EQ(request->Body, kLoginFieldsEncoded);
+
+  // The game window's page is the last one, drawn by whichever view holds it by then.
+  const Seen shown = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
+  ASSERT_TRUE(shown.Held) << "no game window shows";
+  const ScreenPoint centre = GamePageCentre(*shown.Last);
+  Rgb seen;
+  EXPECT_TRUE(WaitFor([&] {
+    seen = x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0);
+    return seen == kSecondGamePageColour;
+  })) << "the game window shows "
+      << seen << ", not the last game page's " << kSecondGamePageColour;
+}
 
 using FirstDocument = E2eTest;
 
