@@ -362,7 +362,6 @@ void TForm2::AEMessage(TMsg& Msg, bool& Handled) {
     switch (static_cast<int>(Msg.wParam)) {
       case VK_RETURN:
       case VK_ESCAPE:
-        Handled = false;
         break;
       case VK_F5:
         RefreshGame();

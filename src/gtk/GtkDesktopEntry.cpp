@@ -18,7 +18,7 @@ std::string FormatDesktopEntry(const TShortcut& shortcut) {
   set(G_KEY_FILE_DESKTOP_KEY_COMMENT, shortcut.Description);
   gsize length = 0;
   const OwnedString text{g_key_file_to_data(file.get(), &length, nullptr)};
-  return std::string(text.get(), length);
+  return {text.get(), length};
 }
 
 }  // namespace tavrel::gtk

@@ -61,7 +61,7 @@ std::uint8_t RunAdapterCommand(TNcb& ncb, const std::vector<HardwareAddress>& ad
     case NCBENUM: {
       if (!ncb.ncb_buffer || ncb.ncb_length < 1)
         return NRC_BRIDGE;
-      const std::size_t count =
+      const auto count =
           std::min<std::size_t>({adapters.size(), std::size_t{ncb.ncb_length} - 1, 254});
       ncb.ncb_buffer[0] = static_cast<std::uint8_t>(count);
       for (std::size_t i = 0; i < count; ++i)

@@ -1,3 +1,5 @@
+// One file for the launcher's tests, as each module has one; its cases follow the form's
+// handlers.
 #include "core/EnterForm.h"
 
 #include <gtest/gtest.h>
