@@ -64,11 +64,17 @@ set(TAVREL_GTK_SOURCES
 set(TAVREL_WIN32_SOURCES
     ${PROJECT_SOURCE_DIR}/src/win32/Win32Artwork.cpp
     ${PROJECT_SOURCE_DIR}/src/win32/Win32Browser.cpp
+    ${PROJECT_SOURCE_DIR}/src/win32/Win32BrowserSite.cpp
+    ${PROJECT_SOURCE_DIR}/src/win32/Win32NavigationRequest.cpp
     ${PROJECT_SOURCE_DIR}/src/win32/Win32Peers.cpp
     ${PROJECT_SOURCE_DIR}/src/win32/Win32Services.cpp
+    ${PROJECT_SOURCE_DIR}/src/win32/Win32SkinnedButton.cpp
+    ${PROJECT_SOURCE_DIR}/src/win32/Win32Surfaces.cpp
+    ${PROJECT_SOURCE_DIR}/src/win32/Win32SystemControls.cpp
     ${PROJECT_SOURCE_DIR}/src/win32/Win32Text.cpp
     ${PROJECT_SOURCE_DIR}/src/win32/Win32Toolkit.cpp
-    ${PROJECT_SOURCE_DIR}/src/win32/Win32Tray.cpp)
+    ${PROJECT_SOURCE_DIR}/src/win32/Win32Tray.cpp
+    ${PROJECT_SOURCE_DIR}/src/win32/Win32Windowless.cpp)
 set(TAVREL_FAKES_SOURCES ${PROJECT_SOURCE_DIR}/src/fakes/Fakes.cpp)
 
 # tavrel_portable_layers(<suffix> [options...]): tavrel_platform<suffix> and tavrel_core<suffix>,

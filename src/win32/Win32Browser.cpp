@@ -1,21 +1,22 @@
-// The browser control: the system's WebBrowser control (IWebBrowser2) hosted in a child window
-// through OLE (client site, in-place site and frame, IDocHostUIHandler for the context menu),
-// events from DWebBrowserEvents2, scripts through the document window's execScript. A navigation's
-// flags, POST data and headers are kept as BeforeNavigate2 gave them and handed unchanged to the
+// The browser control's peer: the system's WebBrowser control (IWebBrowser2) hosted in a child
+// window through OLE (the container it asks for is in Win32BrowserSite.cpp), events from
+// DWebBrowserEvents2, scripts through the document window's execScript. A navigation's request
+// (Win32NavigationRequest.cpp) is kept as BeforeNavigate2 gave it and handed unchanged to the
 // other control's Navigate. Known limits: Evaluate reads the value back through a property of the
 // page's window; frames raise their own completion events, as the control reports them.
-// One file, as the request, the site, the event sink and the peer are one hosting of one control.
 #include "win32/Win32Browser.h"
 // The platform layer's headers before the Windows ones (see Win32Compat.h).
 #include "win32/Win32Backend.h"
 
 #include <exdisp.h>
 #include <exdispid.h>
-#include <mshtmhst.h>
 #include <mshtml.h>
 
 #include <deque>
 #include <set>
+
+#include "win32/Win32BrowserSite.h"
+#include "win32/Win32NavigationRequest.h"
 
 namespace tavrel::win32 {
 
@@ -36,51 +37,6 @@ void SetDocumentMode() {
 namespace {
 
 constexpr UINT kRunLater = WM_APP + 3;
-
-// The value an event argument refers to: the control passes some arguments by reference to a
-// variant that is itself a reference (PostData, Headers), so every level is followed.
-const VARIANT* Innermost(const VARIANT* value) {
-  for (int level = 0; value && value->vt == (VT_BYREF | VT_VARIANT) && level < 8; ++level)
-    value = value->pvarVal;
-  return value;
-}
-
-std::string TextOf(const VARIANT* value) {
-  const VARIANT* v = Innermost(value);
-  if (v && v->vt == VT_BSTR && v->bstrVal)
-    return Utf8({v->bstrVal, SysStringLen(v->bstrVal)});
-  return {};
-}
-
-// A navigation's request as the control reported it, copied so that it outlives the event.
-class Win32NavigationRequest final : public TNavigationRequest {
- public:
-  Win32NavigationRequest(const VARIANT* flags, const VARIANT* post_data, const VARIANT* headers) {
-    VariantInit(&Flags);
-    VariantInit(&PostData);
-    VariantInit(&Headers);
-    Keep(Flags, flags);
-    Keep(PostData, post_data);
-    Keep(Headers, headers);
-  }
-  ~Win32NavigationRequest() override {
-    VariantClear(&Flags);
-    VariantClear(&PostData);
-    VariantClear(&Headers);
-  }
-  Win32NavigationRequest(const Win32NavigationRequest&) = delete;
-  Win32NavigationRequest& operator=(const Win32NavigationRequest&) = delete;
-
-  VARIANT Flags;
-  VARIANT PostData;  // the body's bytes (VT_ARRAY | VT_UI1), or empty
-  VARIANT Headers;
-
- private:
-  static void Keep(VARIANT& kept, const VARIANT* value) {
-    if (const VARIANT* v = Innermost(value))
-      VariantCopyInd(&kept, const_cast<VARIANT*>(v));
-  }
-};
 
 // A script text as a JavaScript string literal.
 std::string ScriptLiteral(const std::string& text) {
@@ -129,158 +85,9 @@ std::set<Win32BrowserPeer*>& LivePeers() {
   static std::set<Win32BrowserPeer*> peers;
   return peers;
 }
-
-// The control's events.
-class EventSink final : public IDispatch {
- public:
-  explicit EventSink(Win32BrowserPeer& peer) : peer_(peer) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID_DWebBrowserEvents2) {
-      *out = static_cast<IDispatch*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  // The peer owns the sink and outlives the control's references to it.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
-                                   EXCEPINFO*, UINT*) override;
-
- private:
-  Win32BrowserPeer& peer_;
-};
-
-// The control's container: client site, in-place site and frame, and the document's host.
-class Site final : public IOleClientSite,
-                   public IOleInPlaceSite,
-                   public IOleInPlaceFrame,
-                   public IDocHostUIHandler {
- public:
-  explicit Site(Win32BrowserPeer& peer) : peer_(peer) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (riid == IID_IUnknown || riid == IID_IOleClientSite)
-      *out = static_cast<IOleClientSite*>(this);
-    else if (riid == IID_IOleInPlaceSite || riid == IID_IOleWindow)
-      *out = static_cast<IOleInPlaceSite*>(this);
-    else if (riid == IID_IOleInPlaceFrame || riid == IID_IOleInPlaceUIWindow)
-      *out = static_cast<IOleInPlaceFrame*>(this);
-    else if (riid == IID_IDocHostUIHandler)
-      *out = static_cast<IDocHostUIHandler*>(this);
-    else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
-  // IOleClientSite
-  HRESULT STDMETHODCALLTYPE SaveObject() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** container) override {
-    *container = nullptr;
-    return E_NOINTERFACE;
-  }
-  HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
-
-  // IOleWindow, for the in-place site and the frame
-  HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override;
-  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-
-  // IOleInPlaceSite
-  HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc,
-                                             LPRECT position, LPRECT clip,
-                                             LPOLEINPLACEFRAMEINFO info) override;
-  HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
-
-  // IOleInPlaceUIWindow and IOleInPlaceFrame
-  HRESULT STDMETHODCALLTYPE GetBorder(LPRECT) override { return INPLACE_E_NOTOOLSPACE; }
-  HRESULT STDMETHODCALLTYPE RequestBorderSpace(LPCBORDERWIDTHS) override {
-    return INPLACE_E_NOTOOLSPACE;
-  }
-  HRESULT STDMETHODCALLTYPE SetBorderSpace(LPCBORDERWIDTHS) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override {
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE RemoveMenus(HMENU) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetStatusText(LPCOLESTR) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
-
-  // IDocHostUIHandler
-  HRESULT STDMETHODCALLTYPE ShowContextMenu(DWORD, POINT* at, IUnknown*, IDispatch*) override;
-  HRESULT STDMETHODCALLTYPE GetHostInfo(DOCHOSTUIINFO* info) override {
-    info->cbSize = sizeof *info;
-    info->dwFlags = DOCHOSTUIFLAG_NO3DBORDER;
-    info->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*,
-                                   IOleInPlaceFrame*, IOleInPlaceUIWindow*) override {
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE HideUI() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE UpdateUI() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override {
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, const GUID*, DWORD) override {
-    return S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE GetOptionKeyPath(LPOLESTR* key, DWORD) override {
-    *key = nullptr;
-    return S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE GetDropTarget(IDropTarget*, IDropTarget** target) override {
-    *target = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE GetExternal(IDispatch** external) override {
-    *external = nullptr;
-    return S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE TranslateUrl(DWORD, LPWSTR, LPWSTR* out) override {
-    *out = nullptr;
-    return S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE FilterDataObject(IDataObject*, IDataObject** out) override {
-    *out = nullptr;
-    return S_FALSE;
-  }
-
- private:
-  Win32BrowserPeer& peer_;
-};
-
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
 
-class Win32BrowserPeer final : public BrowserPeer {
+class Win32BrowserPeer final : public BrowserPeer, public BrowserHost {
  public:
   explicit Win32BrowserPeer(TWebBrowser& browser) : browser_(browser) {
     static const ATOM atom = [] {
@@ -428,7 +235,7 @@ class Win32BrowserPeer final : public BrowserPeer {
   }
 
   // The control's event, by dispatch id.
-  void Event(DISPID id, DISPPARAMS* params) {
+  void Event(DISPID id, DISPPARAMS* params) override {
     const auto arg = [params](UINT index) -> VARIANT* {
       if (!params || index >= params->cArgs)
         return nullptr;
@@ -461,7 +268,7 @@ class Win32BrowserPeer final : public BrowserPeer {
 
   // The page asks for its menu: the form's filter sees it as the context-menu message of the
   // page's window, and a handled message keeps the page's menu away.
-  bool ContextMenu(const POINT* at) {
+  bool ContextMenu(const POINT* at) override {
     TForm* form = browser_.OwnerForm();
     if (!form)
       return false;
@@ -494,7 +301,7 @@ class Win32BrowserPeer final : public BrowserPeer {
     }
   }
 
-  [[nodiscard]] HWND Host() const { return host_; }
+  [[nodiscard]] HWND Host() const override { return host_; }
 
   // For tests: the control's automation interface, null when it could not be made.
   [[nodiscard]] IWebBrowser2* WebBrowser() const { return web_.Get(); }
@@ -558,48 +365,16 @@ class Win32BrowserPeer final : public BrowserPeer {
     return text;
   }
 
-  friend class Site;
   TWebBrowser& browser_;
   HWND host_ = nullptr;
-  Site site_{*this};
-  EventSink sink_{*this};
+  BrowserSite site_{*this};
+  BrowserEventSink sink_{*this};
   ComPtr<IOleObject> ole_;
   ComPtr<IWebBrowser2> web_;
   ComPtr<IConnectionPoint> connection_;
   DWORD cookie_ = 0;
   std::deque<std::function<void()>> later_;
 };
-
-HRESULT EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                          UINT*) {
-  Guarded([&] { peer_.Event(id, params); });
-  return S_OK;
-}
-
-HRESULT Site::GetWindow(HWND* window) {
-  *window = peer_.Host();
-  return S_OK;
-}
-
-HRESULT Site::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc, LPRECT position,
-                               LPRECT clip, LPOLEINPLACEFRAMEINFO info) {
-  *frame = static_cast<IOleInPlaceFrame*>(this);
-  *doc = nullptr;
-  GetClientRect(peer_.Host(), position);
-  GetClientRect(peer_.Host(), clip);
-  info->cb = sizeof *info;
-  info->fMDIApp = FALSE;
-  info->hwndFrame = GetAncestor(peer_.Host(), GA_ROOT);
-  info->haccel = nullptr;
-  info->cAccelEntries = 0;
-  return S_OK;
-}
-
-HRESULT Site::ShowContextMenu(DWORD, POINT* at, IUnknown*, IDispatch*) {
-  bool handled = false;
-  Guarded([&] { handled = peer_.ContextMenu(at); });
-  return handled ? S_OK : S_FALSE;
-}
 
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_NCCREATE) {
@@ -621,28 +396,6 @@ bool BrowserTranslateAccelerator(MSG& msg) {
     if (peer->TranslateAccelerator(msg))
       return true;
   return false;
-}
-
-std::string RequestPostData(const NavigationRequestPtr& request) {
-  const auto* kept = dynamic_cast<const Win32NavigationRequest*>(request.get());
-  if (!kept || kept->PostData.vt != (VT_ARRAY | VT_UI1) || !kept->PostData.parray)
-    return {};
-  SAFEARRAY* bytes = kept->PostData.parray;
-  LONG low = 0;
-  LONG high = -1;
-  SafeArrayGetLBound(bytes, 1, &low);
-  SafeArrayGetUBound(bytes, 1, &high);
-  void* data = nullptr;
-  if (high < low || FAILED(SafeArrayAccessData(bytes, &data)))
-    return {};
-  std::string body(static_cast<const char*>(data), static_cast<std::size_t>(high - low + 1));
-  SafeArrayUnaccessData(bytes);
-  return body;
-}
-
-std::string RequestHeaders(const NavigationRequestPtr& request) {
-  const auto* kept = dynamic_cast<const Win32NavigationRequest*>(request.get());
-  return kept ? TextOf(&kept->Headers) : std::string{};
 }
 
 IWebBrowser2* WebBrowserOf(const TWebBrowser& browser) {
