@@ -1,5 +1,5 @@
-// What the Win32 backend's files share: the peers' factories, the window classes, and the
-// guard that keeps exceptions out of Windows' callbacks.
+// What the Win32 backend's files share: the peers' factories and the guard that keeps exceptions
+// out of Windows' callbacks. The window classes are in Win32Peers.h.
 #pragma once
 
 #include "win32/Win32Compat.h"
