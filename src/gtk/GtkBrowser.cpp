@@ -167,11 +167,14 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   void DropView() {
     ForgetProcessView(view_);
-    guard_.reset();
-    g_signal_handlers_disconnect_by_data(view_, this);
-    gtk_widget_destroy(view_);
-    g_object_unref(view_);
-    view_ = nullptr;
+    Discard(std::exchange(view_, nullptr), std::move(guard_));
+  }
+
+  void Discard(GtkWidget* view, std::unique_ptr<PageGuard> guard) {
+    guard.reset();
+    g_signal_handlers_disconnect_by_data(view, this);
+    gtk_widget_destroy(view);
+    g_object_unref(view);
   }
 
   [[nodiscard]] bool HasDocument() const {
@@ -425,12 +428,9 @@ class GtkBrowserPeer final : public BrowserPeer {
     EndPaintWait();
     GtkWidget* old = view_;
     std::unique_ptr<PageGuard> old_guard = std::move(guard_);
-    g_signal_handlers_disconnect_by_data(old, this);
     MakeView();
     HandOverProcessView(old, view_);
-    old_guard.reset();
-    gtk_widget_destroy(old);
-    g_object_unref(old);
+    Discard(old, std::move(old_guard));
   }
 
   void ShowStopped() {
