@@ -350,7 +350,12 @@ TEST_F(GameCommands, TheWindowMenuRefreshesAndHides) {
 TEST_F(GameCommands, TheExitButtonEndsTheProgramWithZero) {
   const WindowState game = RunGame(GamePage("Tavrel"));
   ASSERT_FALSE(HasFailure());
-  ASSERT_TRUE(WaitForRequests(kGamePath, 1));
+  // The player clicks once the page shows; a click sent the moment the window maps can, on a
+  // loaded machine, land before the title bar's buttons take input.
+  const ScreenPoint centre = GamePageCentre(game);
+  ASSERT_TRUE(WaitFor([&] {
+    return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
+  })) << "the game page does not show";
   x_->Click(game.Left + game.Width - 2 - 5 - 124 + 93 + 15, game.Top + 2 + 15);
   EXPECT_TRUE(WaitFor([&] { return program_->Exited(); }) && program_->ExitCode() == 0)
       << "after the exit button the program " << program_->Status();

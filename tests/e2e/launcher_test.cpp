@@ -51,12 +51,16 @@ TEST_F(Launcher, CloseButtonEndsTheProgramWithExitCodeZero) {
   Program& program = Start(121);
   const Seen shown = WaitForWindow("Form1", [](const WindowState& w) { return w.Viewable; });
   ASSERT_TRUE(shown.Held) << "the launcher (role Form1) is not shown";
-  // The player clicks once the login page is there.
-  ASSERT_TRUE(server_->WaitForRequest(
-      [](const Request& request) { return request.Path() == "/login/121"; }));
+  // The player clicks once the login page shows; a click sent the moment the window maps can,
+  // on a loaded machine, land before its buttons take input.
+  const WindowState launcher = *shown.Last;
+  ASSERT_TRUE(WaitFor([&] {
+    return x_->Capture(launcher.Left + kPanelLeft + kPanelWidth / 2,
+                       launcher.Top + kPanelTop + kPanelHeight / 2, 1, 1)
+               .At(0, 0) == kLoginPageColour;
+  })) << "the login page does not show";
   ASSERT_FALSE(program.Exited()) << program.Status();
 
-  const WindowState launcher = *shown.Last;
   x_->Click(launcher.Left + kCloseButtonCentreX, launcher.Top + kCloseButtonCentreY);
 
   ASSERT_TRUE(WaitFor([&] { return program.Exited(); }))
