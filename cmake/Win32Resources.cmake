@@ -1,6 +1,7 @@
 # The windows' pictures for the Windows program: the drawings of resources/artwork.tsv rendered to
 # PNG at their designed sizes (cmake/Artwork.cmake, which also makes the header core/Artwork.h),
-# as RCDATA resources, with the program's manifest. Sets TAVREL_WIN32_RC and TAVREL_GENERATED_ROOT.
+# as RCDATA resources, with the program's manifest and icon. Sets TAVREL_WIN32_RC and
+# TAVREL_GENERATED_ROOT.
 #
 # The Linux build bundles the same pictures with GLib's resource compiler, which has no place in
 # a Windows program; the rendering steps are the same.
@@ -19,10 +20,47 @@ foreach(name png IN ZIP_LISTS TAVREL_ARTWORK_NAMES TAVREL_ARTWORK_PNGS)
   string(APPEND _art_rc_lines "${rc_name} RCDATA \"${png}\"\n")
 endforeach()
 
+# The program file's own icon, which Explorer, the taskbar's pinned entry and the desktop shortcut
+# show: the program's drawing at the sizes Windows asks for, the largest kept as PNG.
+find_program(TAVREL_ICOTOOL icotool)
+if(NOT TAVREL_ICOTOOL)
+  message(FATAL_ERROR "icotool not found: install icoutils to make the Windows program's icon")
+endif()
+set(_icon_svg ${PROJECT_SOURCE_DIR}/resources/art/icon.svg)
+set(_icon_dir ${CMAKE_BINARY_DIR}/icon)
+set(_icon_args)
+set(_icon_pngs)
+foreach(size 16 24 32 48 256)
+  set(png ${_icon_dir}/${size}.png)
+  add_custom_command(
+    OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_icon_dir}
+    COMMAND ${TAVREL_RSVG_CONVERT} --width=${size} --height=${size} --format=png --output=${png}
+            ${_icon_svg}
+    DEPENDS ${_icon_svg}
+    COMMENT "Rendering the program's ${size} x ${size} icon"
+    VERBATIM)
+  list(APPEND _icon_pngs ${png})
+  if(size EQUAL 256)
+    # The largest size is stored as PNG, in true colour as Windows' own icons are.
+    list(APPEND _icon_args --raw=${png})
+  else()
+    list(APPEND _icon_args ${png})
+  endif()
+endforeach()
+set(TAVREL_WIN32_ICON ${_icon_dir}/tavrel.ico)
+add_custom_command(
+  OUTPUT ${TAVREL_WIN32_ICON}
+  COMMAND ${TAVREL_ICOTOOL} --create --output=${TAVREL_WIN32_ICON} ${_icon_args}
+  DEPENDS ${_icon_pngs}
+  COMMENT "Packing the program's icon"
+  VERBATIM)
+
 set(TAVREL_WIN32_MANIFEST ${PROJECT_SOURCE_DIR}/src/win32/tavrel.manifest)
 set(TAVREL_WIN32_RC ${CMAKE_BINARY_DIR}/tavrel_resources.rc)
 file(CONFIGURE OUTPUT ${TAVREL_WIN32_RC} @ONLY CONTENT [[
 1 24 "@TAVREL_WIN32_MANIFEST@"
+1 ICON "@TAVREL_WIN32_ICON@"
 @_art_rc_lines@]])
 set_source_files_properties(${TAVREL_WIN32_RC} PROPERTIES OBJECT_DEPENDS
-                                                          "${TAVREL_ARTWORK_PNGS};${TAVREL_WIN32_MANIFEST}")
+                                                          "${TAVREL_ARTWORK_PNGS};${TAVREL_WIN32_MANIFEST};${TAVREL_WIN32_ICON}")

@@ -89,5 +89,31 @@ TEST(Win32Program, StartsShapedMakesItsShortcutAndEndsOnAClose) {
   CloseHandle(started.hProcess);
 }
 
+// Explorer, the desktop shortcut and a pinned taskbar entry show the program file's own icon:
+// one icon with the small and the large sizes, not the system's blank program picture.
+TEST(Win32Program, CarriesItsIconInSmallAndLargeSizes) {
+  const std::wstring program = ProgramBesideTests();
+  EXPECT_EQ(ExtractIconExW(program.c_str(), -1, nullptr, nullptr, 0), 1u);
+  HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  for (const int size : {16, 32, 48, 256}) {
+    auto* icon = static_cast<HICON>(
+        LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+    EXPECT_NE(icon, nullptr) << "no icon of " << size << " pixels";
+    if (!icon)
+      continue;
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP colour{};
+    GetObjectW(info.hbmColor, sizeof colour, &colour);
+    EXPECT_EQ(colour.bmWidth, size);
+    EXPECT_EQ(colour.bmHeight, size);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
+  }
+  FreeLibrary(module);
+}
+
 }  // namespace
 }  // namespace tavrel::win32
