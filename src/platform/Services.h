@@ -52,10 +52,12 @@ class Services {
 
   // Milliseconds of a monotonic clock, wrapping at 2^32.
   [[nodiscard]] virtual std::uint32_t GetTickCount() = 0;
-  // The primary monitor's work area and the whole screen, in screen pixels.
+  // The primary monitor's work area and its whole area, in screen pixels; other monitors are
+  // not counted.
   [[nodiscard]] virtual TRect WorkArea() = 0;
   [[nodiscard]] virtual TRect ScreenRect() = 0;
-  // Negative while the key is down, as of the event being filtered.
+  // Negative while the modifier key (VK_CONTROL, VK_SHIFT or VK_MENU) is down, as of the event
+  // being filtered; the forms ask for no other key, and a backend may answer any other as up.
   [[nodiscard]] virtual std::int16_t GetKeyState(int virtual_key) = 0;
   // Whether child lies inside parent (not parent itself).
   [[nodiscard]] virtual bool IsChild(WindowHandle parent, WindowHandle child) = 0;

@@ -6,7 +6,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <string>
 
 #include "win32/Win32Artwork.h"
 
@@ -50,7 +49,6 @@ class Win32GraphicPeer final : public GraphicPeer, public OwnWindow {
   }
 
   void DrawBitmap(const TBitmap& bitmap) override {
-    last_drawn_ = bitmap.Resource;
     if (paint_dc_) {
       Draw(paint_dc_, bitmap);
       return;
@@ -59,9 +57,6 @@ class Win32GraphicPeer final : public GraphicPeer, public OwnWindow {
     Draw(dc, bitmap);
     ReleaseDC(window_, dc);
   }
-
-  // The resource last drawn, for tests.
-  [[nodiscard]] const std::string& LastDrawn() const { return last_drawn_; }
 
   LRESULT Handle(HWND window, UINT message, WPARAM w, LPARAM l) override {
     switch (message) {
@@ -133,7 +128,6 @@ class Win32GraphicPeer final : public GraphicPeer, public OwnWindow {
   HWND window_ = nullptr;
   HDC paint_dc_ = nullptr;
   bool inside_ = false;
-  std::string last_drawn_;
 };
 
 }  // namespace
