@@ -124,7 +124,7 @@ HRGN OpaqueRegion(const Picture& picture) {
   region->rdh.dwSize = sizeof(RGNDATAHEADER);
   region->rdh.iType = RDH_RECTANGLES;
   region->rdh.nCount = static_cast<DWORD>(runs.size());
-  region->rdh.nRgnSize = static_cast<DWORD>(runs.size() * sizeof(RECT));
+  region->rdh.nRgnSize = region->rdh.nCount * static_cast<DWORD>(sizeof(RECT));
   region->rdh.rcBound = {0, 0, picture.Width, picture.Height};
   if (!runs.empty())
     std::memcpy(region->Buffer, runs.data(), runs.size() * sizeof(RECT));

@@ -220,7 +220,7 @@ class Win32BrowserPeer final : public BrowserPeer, public BrowserHost {
     }
     if (!done)
       return;
-    later_.push_back([done = std::move(done), value] { done(value); });
+    later_.emplace_back([done = std::move(done), value] { done(value); });
     PostMessageW(host_, kRunLater, 0, 0);
   }
 
@@ -284,7 +284,7 @@ class Win32BrowserPeer final : public BrowserPeer, public BrowserHost {
     return form->Application().FilterMessage(msg);
   }
 
-  LRESULT Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM w, LPARAM l) {
     switch (message) {
       case WM_SIZE:
         Fit();
@@ -348,7 +348,7 @@ class Win32BrowserPeer final : public BrowserPeer, public BrowserHost {
   }
 
   static std::optional<std::string> ReadValue(IHTMLWindow2* window) {
-    LPOLESTR name = const_cast<LPOLESTR>(L"__tavrelValue");
+    auto* name = const_cast<LPOLESTR>(L"__tavrelValue");
     DISPID id = 0;
     if (FAILED(window->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id)))
       return std::nullopt;
@@ -385,7 +385,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (!peer)
     return DefWindowProcW(window, message, w, l);
   LRESULT result = 0;
-  Guarded([&] { result = peer->Handle(window, message, w, l); });
+  Guarded([&] { result = peer->HandleMessage(window, message, w, l); });
   return result;
 }
 

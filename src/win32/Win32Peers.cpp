@@ -28,7 +28,7 @@ LRESULT CALLBACK OwnWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   LRESULT result = 0;
   bool done = false;
   Guarded([&] {
-    result = peer->Handle(window, message, w, l);
+    result = peer->HandleMessage(window, message, w, l);
     done = true;
   });
   return done ? result : DefWindowProcW(window, message, w, l);

@@ -16,7 +16,7 @@ inline constexpr const wchar_t* kCommandProp = L"TavrelCommand";
 class OwnWindow {
  public:
   virtual ~OwnWindow() = default;
-  virtual LRESULT Handle(HWND window, UINT message, WPARAM w, LPARAM l) = 0;
+  virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM w, LPARAM l) = 0;
 };
 
 // The system controls report to their parent; the parent hands the notification on.

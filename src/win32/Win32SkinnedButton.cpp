@@ -58,7 +58,7 @@ class Win32GraphicPeer final : public GraphicPeer, public OwnWindow {
     ReleaseDC(window_, dc);
   }
 
-  LRESULT Handle(HWND window, UINT message, WPARAM w, LPARAM l) override {
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM w, LPARAM l) override {
     switch (message) {
       case WM_ERASEBKGND:
         return 1;

@@ -42,7 +42,7 @@ class Surface : public OwnWindow {
     }
   }
 
-  LRESULT Handle(HWND window, UINT message, WPARAM w, LPARAM l) override {
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM w, LPARAM l) override {
     switch (message) {
       case WM_ERASEBKGND:
         return 1;
@@ -207,7 +207,7 @@ class Win32FormPeer final : public FormPeer, public Surface {
     }
   }
 
-  LRESULT Handle(HWND window, UINT message, WPARAM w, LPARAM l) override {
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM w, LPARAM l) override {
     switch (message) {
       case WM_NCHITTEST: {
         const int hit = form_.HitTest(GET_X_LPARAM(l), GET_Y_LPARAM(l));
@@ -240,7 +240,7 @@ class Win32FormPeer final : public FormPeer, public Surface {
         ApplyShape();
         return 0;
       default:
-        return Surface::Handle(window, message, w, l);
+        return Surface::HandleMessage(window, message, w, l);
     }
   }
 

@@ -80,7 +80,7 @@ class Win32TrayPeer final : public TrayPeer {
 
   bool Available() const override { return FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr; }
 
-  LRESULT Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM w, LPARAM l) {
     static const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
     if (message == kTrayCallback) {
       switch (LOWORD(l)) {
@@ -155,7 +155,7 @@ LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM w, LPARAM l)
   if (!tray)
     return DefWindowProcW(window, message, w, l);
   LRESULT result = 0;
-  Guarded([&] { result = tray->Handle(window, message, w, l); });
+  Guarded([&] { result = tray->HandleMessage(window, message, w, l); });
   return result;
 }
 
