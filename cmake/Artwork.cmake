@@ -106,3 +106,29 @@ namespace tavrel::artwork {
   set(TAVREL_ARTWORK_NAMES ${names} PARENT_SCOPE)
   set(TAVREL_ARTWORK_SIZES ${picture_sizes} PARENT_SCOPE)
 endfunction()
+
+# tavrel_render_icon(<out_dir> <size>...): renders the program's icon drawing at each size, in
+# true colour, to <out_dir>/<size>x<size>/apps/tavrel.png (an icon theme's layout). Sets
+# TAVREL_ICON_PNGS in the caller's scope to those files, in the order of the sizes.
+function(tavrel_render_icon out_dir)
+  find_program(TAVREL_RSVG_CONVERT rsvg-convert)
+  if(NOT TAVREL_RSVG_CONVERT)
+    message(FATAL_ERROR "rsvg-convert not found: install librsvg2-bin to render the artwork")
+  endif()
+  set(svg ${PROJECT_SOURCE_DIR}/resources/art/icon.svg)
+  set(pngs)
+  foreach(size IN LISTS ARGN)
+    set(dir ${out_dir}/${size}x${size}/apps)
+    set(png ${dir}/tavrel.png)
+    add_custom_command(
+      OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND ${TAVREL_RSVG_CONVERT} --width=${size} --height=${size} --format=png --output=${png}
+              ${svg}
+      DEPENDS ${svg}
+      COMMENT "Rendering the ${size} x ${size} icon"
+      VERBATIM)
+    list(APPEND pngs ${png})
+  endforeach()
+  set(TAVREL_ICON_PNGS ${pngs} PARENT_SCOPE)
+endfunction()

@@ -8,25 +8,15 @@ install(TARGETS tavrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/resources/tavrel.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-set(tavrel_icon_svg ${PROJECT_SOURCE_DIR}/resources/art/icon.svg)
-set(tavrel_icons)
-foreach(size 16 32 48 256)
-  set(dir ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps)
-  set(png ${dir}/tavrel.png)
-  add_custom_command(
-    OUTPUT ${png}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${TAVREL_RSVG_CONVERT} --width=${size} --height=${size} --format=png --output=${png}
-            ${tavrel_icon_svg}
-    DEPENDS ${tavrel_icon_svg}
-    COMMENT "Rendering the ${size} x ${size} icon"
-    VERBATIM)
-  list(APPEND tavrel_icons ${png})
+include(${CMAKE_CURRENT_LIST_DIR}/Artwork.cmake)
+set(tavrel_icon_sizes 16 32 48 256)
+tavrel_render_icon(${CMAKE_BINARY_DIR}/icons ${tavrel_icon_sizes})
+foreach(size png IN ZIP_LISTS tavrel_icon_sizes TAVREL_ICON_PNGS)
   install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
-add_custom_target(tavrel_icons ALL DEPENDS ${tavrel_icons})
-install(FILES ${tavrel_icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-        RENAME tavrel.svg)
+add_custom_target(tavrel_icons ALL DEPENDS ${TAVREL_ICON_PNGS})
+install(FILES ${PROJECT_SOURCE_DIR}/resources/art/icon.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME tavrel.svg)
 
 set(CPACK_PACKAGE_NAME tavrel)
 # The version the launcher window carries.

@@ -26,21 +26,10 @@ find_program(TAVREL_ICOTOOL icotool)
 if(NOT TAVREL_ICOTOOL)
   message(FATAL_ERROR "icotool not found: install icoutils to make the Windows program's icon")
 endif()
-set(_icon_svg ${PROJECT_SOURCE_DIR}/resources/art/icon.svg)
-set(_icon_dir ${CMAKE_BINARY_DIR}/icon)
+set(_icon_sizes 16 24 32 48 256)
+tavrel_render_icon(${CMAKE_BINARY_DIR}/icons ${_icon_sizes})
 set(_icon_args)
-set(_icon_pngs)
-foreach(size 16 24 32 48 256)
-  set(png ${_icon_dir}/${size}.png)
-  add_custom_command(
-    OUTPUT ${png}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${_icon_dir}
-    COMMAND ${TAVREL_RSVG_CONVERT} --width=${size} --height=${size} --format=png --output=${png}
-            ${_icon_svg}
-    DEPENDS ${_icon_svg}
-    COMMENT "Rendering the program's ${size} x ${size} icon"
-    VERBATIM)
-  list(APPEND _icon_pngs ${png})
+foreach(size png IN ZIP_LISTS _icon_sizes TAVREL_ICON_PNGS)
   if(size EQUAL 256)
     # The largest size is stored as PNG, in true colour as Windows' own icons are.
     list(APPEND _icon_args --raw=${png})
@@ -48,11 +37,11 @@ foreach(size 16 24 32 48 256)
     list(APPEND _icon_args ${png})
   endif()
 endforeach()
-set(TAVREL_WIN32_ICON ${_icon_dir}/tavrel.ico)
+set(TAVREL_WIN32_ICON ${CMAKE_BINARY_DIR}/icons/tavrel.ico)
 add_custom_command(
   OUTPUT ${TAVREL_WIN32_ICON}
   COMMAND ${TAVREL_ICOTOOL} --create --output=${TAVREL_WIN32_ICON} ${_icon_args}
-  DEPENDS ${_icon_pngs}
+  DEPENDS ${TAVREL_ICON_PNGS}
   COMMENT "Packing the program's icon"
   VERBATIM)
 

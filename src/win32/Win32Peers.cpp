@@ -90,13 +90,15 @@ const wchar_t* OwnClass(bool double_clicks) {
   return double_clicks ? L"TavrelSurface" : L"TavrelWindow";
 }
 
-void PlaceChild(HWND window, const TControl& control) {
+void PlaceChild(HWND window, TControl& control) {
   const TRect& b = control.BoundsRect();
   SetWindowPos(window, nullptr, b.Left, b.Top, b.Width, b.Height, SWP_NOZORDER | SWP_NOACTIVATE);
+  NotifyShapeChanged(control);
 }
 
-void ShowChild(HWND window, const TControl& control) {
+void ShowChild(HWND window, TControl& control) {
   ShowWindow(window, control.Visible() ? SW_SHOWNA : SW_HIDE);
+  NotifyShapeChanged(control);
 }
 
 HWND ContainerWindow(const TControl& control) {

@@ -39,9 +39,10 @@ class CommandTarget {
 // The button of a pointer message, numbered as the platform layer's pointer input numbers them.
 [[nodiscard]] unsigned ButtonOf(UINT message);
 
-// Keeps a child window in step with its control's bounds and visibility.
-void PlaceChild(HWND window, const TControl& control);
-void ShowChild(HWND window, const TControl& control);
+// Keeps a child window in step with its control's bounds and visibility; the shape of a
+// see-through form follows.
+void PlaceChild(HWND window, TControl& control);
+void ShowChild(HWND window, TControl& control);
 
 // A control of a see-through form changed where or whether it shows: the form's shape follows.
 void NotifyShapeChanged(TControl& control);

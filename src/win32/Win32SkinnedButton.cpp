@@ -31,14 +31,8 @@ class Win32GraphicPeer final : public GraphicPeer, public OwnWindow {
   Win32GraphicPeer(const Win32GraphicPeer&) = delete;
   Win32GraphicPeer& operator=(const Win32GraphicPeer&) = delete;
 
-  void SyncBounds() override {
-    PlaceChild(window_, control_);
-    NotifyShapeChanged(control_);
-  }
-  void SyncVisible() override {
-    ShowChild(window_, control_);
-    NotifyShapeChanged(control_);
-  }
+  void SyncBounds() override { PlaceChild(window_, control_); }
+  void SyncVisible() override { ShowChild(window_, control_); }
   void Invalidate() override { InvalidateRect(window_, nullptr, FALSE); }
   // Paints now, the skinned buttons on it too.
   void Refresh() override {

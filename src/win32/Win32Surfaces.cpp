@@ -287,14 +287,8 @@ class Win32PanelPeer final : public ControlPeer, public Surface {
     Create(WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (panel.Visible() ? WS_VISIBLE : 0),
            WS_EX_CONTROLPARENT, ContainerWindow(*panel.Parent()));
   }
-  void SyncBounds() override {
-    PlaceChild(window_, control_);
-    NotifyShapeChanged(control_);
-  }
-  void SyncVisible() override {
-    ShowChild(window_, control_);
-    NotifyShapeChanged(control_);
-  }
+  void SyncBounds() override { PlaceChild(window_, control_); }
+  void SyncVisible() override { ShowChild(window_, control_); }
   void SyncLook() override { InvalidateRect(window_, nullptr, FALSE); }
   // Paints now, the skinned buttons on it too.
   void Refresh() override {

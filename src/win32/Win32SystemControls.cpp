@@ -30,14 +30,8 @@ class SystemControlPeer : public ControlPeer, public CommandTarget {
   SystemControlPeer(const SystemControlPeer&) = delete;
   SystemControlPeer& operator=(const SystemControlPeer&) = delete;
 
-  void SyncBounds() override {
-    PlaceChild(window_, control_);
-    NotifyShapeChanged(control_);
-  }
-  void SyncVisible() override {
-    ShowChild(window_, control_);
-    NotifyShapeChanged(control_);
-  }
+  void SyncBounds() override { PlaceChild(window_, control_); }
+  void SyncVisible() override { ShowChild(window_, control_); }
   void SyncText() override {
     syncing_ = true;
     SetWindowTextW(window_, Wide(control_.Caption()).c_str());
