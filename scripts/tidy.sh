@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs clang-tidy (the checks of .clang-tidy) over the project's own sources with the compile
-# commands of a build folder (default build-test); any finding fails. scripts/test.sh runs it.
+# Runs clang-tidy (the checks of .clang-tidy) over the project's own sources and tests with the
+# compile commands of a build folder (default build-test); any finding fails. scripts/test.sh runs
+# it.
 # The Windows backend is checked with the commands of the build's cross build (build/windows).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,10 +13,11 @@ fi
 cd "$top"
 compiled=$(python3 -c 'import json,sys; print("\n".join(e["file"] for e in json.load(open(sys.argv[1]))))' \
   "$build/compile_commands.json")
-git ls-files 'src/*.cpp' | while read -r file; do
+# The tests' build passes GCC-only warning options, which clang does not know.
+git ls-files 'src/*.cpp' 'tests/*.cpp' | while read -r file; do
   if grep -qxF "$top/$file" <<<"$compiled"; then echo "$file"; fi
 done |
-  xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet
+  xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option
 
 # The Windows backend, read as the cross compiler's target with that compiler's own header
 # folders, which clang does not find by itself.

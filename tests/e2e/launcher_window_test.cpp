@@ -237,8 +237,8 @@ TEST_F(LoadingBanner, ShowsOnTheDarkBlankPageWhileTheLoginPageComes) {
   EXPECT_LE(seen.TextRight - seen.TextLeft, 200) << seen;
   EXPECT_LE(seen.TextBottom - seen.TextTop, 20) << seen;
   EXPECT_LE(seen.TextBottom, 60) << seen;
-  const int text_middle = (seen.TextLeft + seen.TextRight) / 2;
-  EXPECT_NEAR(text_middle, kPanelWidth / 2, 8) << seen;
+  const double text_middle = (seen.TextLeft + seen.TextRight) / 2.0;
+  EXPECT_NEAR(text_middle, kPanelWidth / 2.0, 8) << seen;
 
   server_->Release("/login/121");
   EXPECT_TRUE(WaitForPanelColour(*launcher, kLoginPageColour))

@@ -2,6 +2,7 @@
 // launch POST sent again by another view, scripts, windows pages open, a dead web process.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Last: it brings Xlib's macros.
@@ -108,7 +109,7 @@ TEST_F(Backend, ScriptsAnswerAsTextOrNothing) {
   std::optional<std::string> before_document = "unset";
   form.Browser.Evaluate("1", [&](std::optional<std::string> value) {
     early = true;
-    before_document = value;
+    before_document = std::move(value);
   });
   EXPECT_FALSE(early) << "the answer comes later, never inside the call";
   ASSERT_TRUE(RunUntil([&] { return early; }));

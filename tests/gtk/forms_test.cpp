@@ -1,5 +1,6 @@
 // Forms and their controls on the screen: the see-through form's shape, tab order, bounds the
 // program sets, painting and pictures.
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -47,7 +48,7 @@ bool IsBlue(Rgb c) {
 TEST_F(Backend, ASeeThroughFormShowsOnlyItsPicturesOpaquePixelsAndItsControls) {
   ShapedForm form(*g_application);
   form.Show();
-  GtkWidget* window = reinterpret_cast<GtkWidget*>(form.Handle());
+  auto* window = reinterpret_cast<GtkWidget*>(form.Handle());
   ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(window); }));
   // The panel clips its child, which starts above and left of it.
   ASSERT_TRUE(RunUntil([&] {
@@ -137,7 +138,7 @@ TEST_F(Backend, TabFollowsTheOrderOfTheFormNotThePlaceOfTheControls) {
 TEST_F(Backend, AWindowMovedAndSizedByTheProgramReportsNoOlderBounds) {
   ClickForm form(*g_application);
   form.Show();
-  GtkWidget* window = reinterpret_cast<GtkWidget*>(form.Handle());
+  auto* window = reinterpret_cast<GtkWidget*>(form.Handle());
   ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(window); }));
   const auto at = [&](int left, int top, int width, int height) {
     gint x = 0;
@@ -178,8 +179,10 @@ bool ShowsPicture(int left, int top, const TBitmap& bitmap) {
   const int shot_channels = gdk_pixbuf_get_n_channels(shot);
   const int expected_channels = gdk_pixbuf_get_n_channels(expected);
   for (int y = 0; y < bitmap.Height; ++y) {
-    const guchar* a = gdk_pixbuf_read_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot);
-    const guchar* b = gdk_pixbuf_read_pixels(expected) + y * gdk_pixbuf_get_rowstride(expected);
+    const guchar* a = gdk_pixbuf_read_pixels(shot) +
+                      static_cast<std::ptrdiff_t>(y) * gdk_pixbuf_get_rowstride(shot);
+    const guchar* b = gdk_pixbuf_read_pixels(expected) +
+                      static_cast<std::ptrdiff_t>(y) * gdk_pixbuf_get_rowstride(expected);
     for (int x = 0; x < bitmap.Width; ++x) {
       for (int c = 0; c < 3; ++c)
         diff += std::abs(a[x * shot_channels + c] - b[x * expected_channels + c]);
@@ -188,7 +191,7 @@ bool ShowsPicture(int left, int top, const TBitmap& bitmap) {
   g_object_unref(shot);
   g_object_unref(picture);
   g_object_unref(expected);
-  return diff < bitmap.Width * bitmap.Height * 3 * 2;
+  return diff < static_cast<long>(bitmap.Width) * bitmap.Height * 3 * 2;
 }
 
 TEST_F(Backend, APanelTellsWhenItsWindowHasBeenPainted) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <set>
@@ -29,7 +30,7 @@ const TChannelRecord& Row(std::int32_t id) {
 }
 
 std::string_view Link(std::int32_t id, TLinkKind kind) {
-  return Row(id).Links[kind].Address;
+  return Row(id).Links[static_cast<std::size_t>(kind)].Address;
 }
 
 std::set<std::int32_t> ExpectedIds() {
@@ -77,7 +78,8 @@ TEST(ChannelCatalogue, OpeningMethodsFollowTheColumns) {
       if (row.Id == 121 && kind == lkForum) {
         expected = omLauncher;
       }
-      EXPECT_EQ(row.Links[kind].Method, expected) << "row " << row.Id << " link " << kind;
+      EXPECT_EQ(row.Links[static_cast<std::size_t>(kind)].Method, expected)
+          << "row " << row.Id << " link " << kind;
     }
   }
 }
@@ -192,7 +194,7 @@ TEST(ChannelCatalogue, AddressesAreSafeAndUseReservedDomains) {
     std::vector<std::pair<std::string_view, std::string_view>> addresses = {
         {"login", row.LoginAddress}};
     for (const TLinkKind kind : kKinds) {
-      const std::string_view address = row.Links[kind].Address;
+      const std::string_view address = row.Links[static_cast<std::size_t>(kind)].Address;
       addresses.emplace_back("link", address);
       // Link addresses go between single quotes in a script, unescaped.
       EXPECT_EQ(address.find_first_of("'\\"), std::string_view::npos)
@@ -220,7 +222,8 @@ TEST(ChannelCatalogue, AddressesAreSafeAndUseReservedDomains) {
   for (const auto& row : ChannelRows()) {
     for (const TLinkKind kind : kKinds) {
       if (row.Id != 72 || kind != lkRecharge) {
-        EXPECT_FALSE(row.Links[kind].Address.ends_with(' ')) << "row " << row.Id << " " << kind;
+        EXPECT_FALSE(row.Links[static_cast<std::size_t>(kind)].Address.ends_with(' '))
+            << "row " << row.Id << " " << kind;
       }
     }
   }

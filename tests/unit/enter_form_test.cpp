@@ -39,7 +39,7 @@ class LauncherTest : public ::testing::Test {
   FakeBrowserPeer& browser() { return platform.Toolkit.Browser(launcher->WebBrowser1); }
   FakeBrowserPeer& gameBrowser() { return platform.Toolkit.Browser(game->WebBrowser1); }
   // Raises the launcher browser's before-navigate event.
-  bool BeforeNavigate(const std::string& url, NavigationRequestPtr request = nullptr) {
+  bool BeforeNavigate(const std::string& url, const NavigationRequestPtr& request = nullptr) {
     bool cancel = false;
     launcher->WebBrowser1.BeforeNavigate2(url, request, cancel);
     return cancel;

@@ -178,7 +178,7 @@ bool Listening(const std::filesystem::path& path) {
 
 std::string E2eTest::StartSessionBus() {
   const auto socket = sandbox_->RuntimeDir() / "bus";
-  const std::string address = "unix:path=" + socket.string();
+  std::string address = "unix:path=" + socket.string();
   Program& bus = StartDesktopPart("/usr/bin/dbus-daemon",
                                   {"--session", "--nofork", "--nopidfile", "--address=" + address});
   EXPECT_TRUE(WaitFor([&] { return Listening(socket) || bus.Exited(); }) && !bus.Exited())

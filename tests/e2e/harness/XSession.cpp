@@ -9,6 +9,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <stdexcept>
 
 namespace tavrel::e2e {
@@ -334,8 +335,8 @@ void XSession::PressKeys(const std::vector<std::string>& keysyms) {
   for (const KeySym key : keys) {
     Key(key, true);
   }
-  for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-    Key(*key, false);
+  for (std::size_t i = keys.size(); i-- > 0;) {
+    Key(keys[i], false);
   }
   XSync(display_, False);
 }

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-typedef struct _XDisplay Display;
+// Xlib's display, declared as Xlib declares it.
+using Display = struct _XDisplay;
 
 namespace tavrel::e2e {
 

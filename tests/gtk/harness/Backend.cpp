@@ -111,19 +111,19 @@ BrowserForm::BrowserForm(TApplication& app, const std::string& name, int left) :
   Browser.SetBounds(0, 0, 640, 480);
   Browser.OnBeforeNavigate2 = [this](TWebBrowser*, const std::string& url,
                                      const NavigationRequestPtr& request, bool& cancel) {
-    Log.push_back("before " + url);
+    Log.emplace_back("before " + url);
     if (BeforeNavigate)
       BeforeNavigate(url, request, cancel);
   };
   Browser.OnNavigateComplete2 = [this](TWebBrowser*, const std::string& url) {
-    Log.push_back("committed " + url);
+    Log.emplace_back("committed " + url);
     if (NavigateComplete)
       NavigateComplete(url);
   };
   Browser.OnDocumentComplete = [this](TWebBrowser* b, const std::string& url) {
-    Log.push_back("document " + url + (b->Busy() ? " busy" : ""));
+    Log.emplace_back("document " + url + (b->Busy() ? " busy" : ""));
   };
-  Browser.OnDownloadComplete = [this](TWebBrowser*) { Log.push_back("download"); };
+  Browser.OnDownloadComplete = [this](TWebBrowser*) { Log.emplace_back("download"); };
   Realize();
 }
 
@@ -152,13 +152,13 @@ void RecordingButton::Paint() {
 }
 
 void RecordingButton::MouseDown(TMouseButton b, int x, int y) {
-  Events.push_back("down " + std::to_string(static_cast<int>(b)) + " " + std::to_string(x) + "," +
-                   std::to_string(y));
+  Events.emplace_back("down " + std::to_string(static_cast<int>(b)) + " " + std::to_string(x) +
+                      "," + std::to_string(y));
 }
 
 void RecordingButton::MouseUp(TMouseButton b, int x, int y) {
-  Events.push_back("up " + std::to_string(static_cast<int>(b)) + " " + std::to_string(x) + "," +
-                   std::to_string(y));
+  Events.emplace_back("up " + std::to_string(static_cast<int>(b)) + " " + std::to_string(x) + "," +
+                      std::to_string(y));
 }
 
 ButtonForm::ButtonForm(TApplication& app) : TForm(app, "Form2") {
@@ -170,9 +170,9 @@ ButtonForm::ButtonForm(TApplication& app) : TForm(app, "Form2") {
   Picture.SetBounds(200, 100, 50, 50);
   Picture.SetPicture(artwork::kEnterCloseDown);
   Picture.OnMouseDown = [this](TControl*, TMouseButton, int x, int y) {
-    PictureDowns.push_back(std::to_string(x) + "," + std::to_string(y));
+    PictureDowns.emplace_back(std::to_string(x) + "," + std::to_string(y));
   };
-  Picture.OnClick = [this](TControl*) { PictureDowns.push_back("click"); };
+  Picture.OnClick = [this](TControl*) { PictureDowns.emplace_back("click"); };
   Realize();
 }
 
@@ -183,12 +183,12 @@ ClickForm::ClickForm(TApplication& app) : TForm(app, "Form2") {
   Picture.SetPicture(artwork::kGameTitleBar);
   Picture.Stretch = true;
   Picture.OnMouseDown = [this](TControl*, TMouseButton, int x, int y) {
-    Events.push_back("down " + std::to_string(x) + "," + std::to_string(y));
+    Events.emplace_back("down " + std::to_string(x) + "," + std::to_string(y));
   };
-  Picture.OnDblClick = [this](TControl*) { Events.push_back("double"); };
-  Picture.OnClick = [this](TControl*) { Events.push_back("click"); };
+  Picture.OnDblClick = [this](TControl*) { Events.emplace_back("double"); };
+  Picture.OnClick = [this](TControl*) { Events.emplace_back("click"); };
   Bar.OnMouseDown = [this](TControl*, TMouseButton, int x, int y) {
-    Events.push_back("bar " + std::to_string(x) + "," + std::to_string(y));
+    Events.emplace_back("bar " + std::to_string(x) + "," + std::to_string(y));
   };
   OnResize = [this](TForm*) {
     Sizes.push_back(std::to_string(Width()) + "x" + std::to_string(Height()));

@@ -112,11 +112,11 @@ class RecordingButton : public TGraphicControl {
  public:
   using TGraphicControl::TGraphicControl;
   void Paint() override;
-  void MouseEnter() override { Events.push_back("enter"); }
-  void MouseLeave() override { Events.push_back("leave"); }
+  void MouseEnter() override { Events.emplace_back("enter"); }
+  void MouseLeave() override { Events.emplace_back("leave"); }
   void MouseDown(TMouseButton b, int x, int y) override;
   void MouseUp(TMouseButton b, int x, int y) override;
-  void Click() override { Events.push_back("click"); }
+  void Click() override { Events.emplace_back("click"); }
   void Draw(const TBitmap& b) { Canvas()->DrawBitmap(b); }
   int Paints = 0;
   std::vector<std::string> Events;
