@@ -4,6 +4,14 @@
 # backend packs the pictures its own way (a GResource bundle, Win32 resources).
 include_guard(GLOBAL)
 
+# The drawings' renderer, which both the windows' pictures and the program's icon need.
+macro(tavrel_find_renderer)
+  find_program(TAVREL_RSVG_CONVERT rsvg-convert)
+  if(NOT TAVREL_RSVG_CONVERT)
+    message(FATAL_ERROR "rsvg-convert not found: install librsvg2-bin to render the artwork")
+  endif()
+endmacro()
+
 # tavrel_artwork(<out_dir>): adds the rendering steps, in the calling directory, and generates the
 # header. Sets in the caller's scope:
 #   TAVREL_GENERATED_ROOT  the include root that holds core/Artwork.h
@@ -11,10 +19,7 @@ include_guard(GLOBAL)
 #   TAVREL_ARTWORK_NAMES   their paths relative to <out_dir>, as "enter/background.png"
 #   TAVREL_ARTWORK_SIZES   resource path, width and height of each ("/tavrel/enter/background.png")
 function(tavrel_artwork out_dir)
-  find_program(TAVREL_RSVG_CONVERT rsvg-convert)
-  if(NOT TAVREL_RSVG_CONVERT)
-    message(FATAL_ERROR "rsvg-convert not found: install librsvg2-bin to render the artwork")
-  endif()
+  tavrel_find_renderer()
   # The renderer writes true-colour pictures; as palette pictures they take a third of the room
   # in the program.
   find_program(TAVREL_PNGQUANT pngquant)
@@ -111,10 +116,7 @@ endfunction()
 # true colour, to <out_dir>/<size>x<size>/apps/tavrel.png (an icon theme's layout). Sets
 # TAVREL_ICON_PNGS in the caller's scope to those files, in the order of the sizes.
 function(tavrel_render_icon out_dir)
-  find_program(TAVREL_RSVG_CONVERT rsvg-convert)
-  if(NOT TAVREL_RSVG_CONVERT)
-    message(FATAL_ERROR "rsvg-convert not found: install librsvg2-bin to render the artwork")
-  endif()
+  tavrel_find_renderer()
   set(svg ${PROJECT_SOURCE_DIR}/resources/art/icon.svg)
   set(pngs)
   foreach(size IN LISTS ARGN)

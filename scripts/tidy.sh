@@ -2,7 +2,7 @@
 # Runs clang-tidy (the checks of .clang-tidy) over the project's own sources and tests with the
 # compile commands of a build folder (default build-test); any finding fails. scripts/test.sh runs
 # it.
-# The Windows backend is checked with the commands of the build's cross build (build/windows).
+# The Windows backend is checked with the commands of the build's cross build (<build>/windows).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${1:-$top/build-test}"
