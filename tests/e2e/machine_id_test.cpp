@@ -40,7 +40,15 @@ using MachineId = E2eTest;
 // On the machine the tests run on: the login address carries one of its interfaces' addresses,
 // twelve hexadecimal digits, or ten zeros.
 TEST_F(MachineId, ThisMachinesLoginAddressCarriesTheAddressOfOneOfItsInterfaces) {
-  Start(17);
+  // The test process has a network of its own; the program runs on the machine's.
+  const NetworkNamespace* machine = MachineNetwork();
+  if (machine != nullptr) {
+    std::string error;
+    const int listener = machine->ListenOnLoopback(kPort, error);
+    ASSERT_GE(listener, 0) << error;
+    server_->AddListener(listener);
+  }
+  Start(17, machine);
   const auto login =
       server_->WaitForRequest([](const Request& request) { return request.Path() == "/login17"; });
   ASSERT_TRUE(login) << "channel 17 asked for no login page";

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "harness/VirtualScreen.h"
 
@@ -15,6 +16,11 @@ namespace {
 // Channels whose login page lives at /login/ID; channel 17's is /login17 (its address ends in a
 // query key the program completes).
 constexpr std::array kLoginChannels = {1, 6, 10, 40, 116, 121, 887, 974, 2};
+
+std::unique_ptr<NetworkNamespace>& MachineNetworkHeld() {
+  static std::unique_ptr<NetworkNamespace> network;
+  return network;
+}
 
 std::string LoginPage(const std::string& title) {
   return ColourPage(title, kLoginPageColour);
@@ -112,6 +118,14 @@ std::filesystem::path E2eTest::OutputDir() const {
 
 std::filesystem::path E2eTest::ProgramFile(int channel) {
   return std::filesystem::path{TAVREL_E2E_PROGRAM_DIR} / ("tavrel_e2e_" + std::to_string(channel));
+}
+
+const NetworkNamespace* E2eTest::MachineNetwork() {
+  return MachineNetworkHeld().get();
+}
+
+void E2eTest::SetMachineNetwork(std::unique_ptr<NetworkNamespace> network) {
+  MachineNetworkHeld() = std::move(network);
 }
 
 Program& E2eTest::Start(int channel, const NetworkNamespace* network) {

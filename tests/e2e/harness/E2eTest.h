@@ -54,6 +54,12 @@ std::ostream& operator<<(std::ostream& out, const Rgb& colour);
 std::ostream& operator<<(std::ostream& out, const Point& point);
 
 class E2eTest : public ::testing::Test {
+ public:
+  // The machine's own network, which the test process left for one of its own (main does);
+  // nothing where it stayed on the machine's.
+  [[nodiscard]] static const NetworkNamespace* MachineNetwork();
+  static void SetMachineNetwork(std::unique_ptr<NetworkNamespace> network);
+
  protected:
   void SetUp() override;
   void TearDown() override;

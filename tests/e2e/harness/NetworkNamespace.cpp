@@ -131,6 +131,31 @@ MadeNamespace NetworkNamespace::Create(const std::vector<NetworkInterface>& inte
   return made;
 }
 
+MadeNamespace NetworkNamespace::LeaveMachineNetwork() {
+  MadeNamespace made;
+  const int machine = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+  if (machine < 0) {
+    made.Error = ErrnoText("opening the machine's network namespace");
+    return made;
+  }
+  if (unshare(CLONE_NEWNET) != 0) {
+    made.Permitted = errno != EPERM;
+    made.Error = ErrnoText("unshare(CLONE_NEWNET), which needs root or CAP_SYS_ADMIN");
+    close(machine);
+    return made;
+  }
+  if (!BringLoopbackUp(made.Error)) {
+    // Half-way: the process is already cut off from the machine's loopback.
+    if (setns(machine, CLONE_NEWNET) != 0) {
+      made.Error += "; " + ErrnoText("returning to the machine's network");
+    }
+    close(machine);
+    return made;
+  }
+  made.Namespace.reset(new NetworkNamespace{machine});
+  return made;
+}
+
 NetworkNamespace::~NetworkNamespace() {
   close(fd_);
 }

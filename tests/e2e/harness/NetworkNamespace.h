@@ -28,6 +28,11 @@ class NetworkNamespace {
   // A namespace whose loopback interface is up and which holds the given interfaces (Ethernet
   // bridges, made in this order, so their index order is the order given).
   [[nodiscard]] static MadeNamespace Create(const std::vector<NetworkInterface>& interfaces);
+  // Moves the whole process into a namespace of its own with only loopback up, so that test
+  // processes running side by side each have 127.0.0.1 and its ports to themselves; answers the
+  // machine's network it left. Call it first thing in main: only the calling thread moves, so no
+  // other thread may exist yet.
+  [[nodiscard]] static MadeNamespace LeaveMachineNetwork();
   ~NetworkNamespace();
   NetworkNamespace(const NetworkNamespace&) = delete;
   NetworkNamespace& operator=(const NetworkNamespace&) = delete;

@@ -1,7 +1,17 @@
-// One virtual screen for the whole test binary; a test that finds it missing fails with the reason.
+// One virtual screen and one network of its own for the whole test binary; a test that finds the
+// screen missing fails with the reason.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <utility>
+
+#include "harness/E2eTest.h"
 #include "harness/VirtualScreen.h"
 
 namespace {
@@ -12,9 +22,40 @@ class ScreenEnvironment : public ::testing::Environment {
   void TearDown() override { tavrel::e2e::VirtualScreen::Shared().Stop(); }
 };
 
+// The test catalogue names one fixed port on 127.0.0.1. In a network of its own each test process
+// has that port to itself, so the runner may start many at once; where the machine refuses one,
+// the processes take turns through a lock on the port instead.
+bool IsolateNetwork() {
+  using tavrel::e2e::NetworkNamespace;
+  tavrel::e2e::MadeNamespace made = NetworkNamespace::LeaveMachineNetwork();
+  if (made.Namespace) {
+    tavrel::e2e::E2eTest::SetMachineNetwork(std::move(made.Namespace));
+    return true;
+  }
+  if (made.Permitted) {
+    std::cerr << "error: cannot give the tests a network of their own: " << made.Error << "\n";
+    return false;
+  }
+  const std::string lock_path =
+      "/tmp/tavrel-e2e-port-" + std::to_string(tavrel::e2e::kPort) + ".lock";
+  const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+    std::perror(lock_path.c_str());
+    return false;
+  }
+  // Held until the process ends.
+  std::cerr << "note: " << made.Error << "; the tests take turns on the fixture port\n";
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool listing = argc > 1 && std::string{argv[1]} == "--gtest_list_tests";
+  // Before anything can start a thread: only the calling thread changes network.
+  if (!listing && !IsolateNetwork()) {
+    return 1;
+  }
   ::testing::InitGoogleTest(&argc, argv);
   // The engine's helper processes outlive a killed program; as their subreaper this process
   // collects them instead of leaving them to an init that may not.
