@@ -45,7 +45,15 @@ add_custom_command(
   COMMENT "Packing the program's icon"
   VERBATIM)
 
-set(TAVREL_WIN32_MANIFEST ${PROJECT_SOURCE_DIR}/src/win32/tavrel.manifest)
+# The manifest names the program's processor, and the common controls' assembly of the same one:
+# Windows does not start a program whose manifest names another.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(TAVREL_WIN32_ARCH amd64)
+else()
+  set(TAVREL_WIN32_ARCH x86)
+endif()
+set(TAVREL_WIN32_MANIFEST ${CMAKE_BINARY_DIR}/tavrel.manifest)
+configure_file(${PROJECT_SOURCE_DIR}/src/win32/tavrel.manifest.in ${TAVREL_WIN32_MANIFEST} @ONLY)
 set(TAVREL_WIN32_RC ${CMAKE_BINARY_DIR}/tavrel_resources.rc)
 file(CONFIGURE OUTPUT ${TAVREL_WIN32_RC} @ONLY CONTENT [[
 1 24 "@TAVREL_WIN32_MANIFEST@"

@@ -1,6 +1,7 @@
-# The Windows program, cross-built with mingw-w64 (cmake/mingw-i686.cmake): the same portable code
-# as on Linux under the Win32 backend of src/win32, one tavrel.exe with the C++ runtime linked in
-# and the artwork as Win32 resources. Included from the top-level list instead of the GTK build.
+# The Windows program, cross-built with mingw-w64 for 32-bit (cmake/mingw-i686.cmake) or 64-bit
+# Windows (cmake/mingw-x86_64.cmake): the same portable code as on Linux under the Win32 backend of
+# src/win32, one tavrel.exe with the C++ runtime linked in and the artwork as Win32 resources.
+# Included from the top-level list instead of the GTK build.
 include_guard(GLOBAL)
 
 enable_language(RC)

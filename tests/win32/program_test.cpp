@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tavrel::win32 {
 namespace {
@@ -113,6 +114,34 @@ TEST(Win32Program, CarriesItsIconInSmallAndLargeSizes) {
     DestroyIcon(icon);
   }
   FreeLibrary(module);
+}
+
+// Windows starts a program only when its manifest, and the common controls' assembly it asks for,
+// name the processor the program was built for.
+TEST(Win32Program, ManifestNamesTheProcessorItWasBuiltFor) {
+#ifdef _WIN64
+  const std::string expected = "amd64";
+#else
+  const std::string expected = "x86";
+#endif
+  HMODULE module = LoadLibraryExW(ProgramBesideTests().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
+  ASSERT_NE(found, nullptr);
+  HGLOBAL loaded = LoadResource(module, found);
+  const auto* data = static_cast<const char*>(loaded ? LockResource(loaded) : nullptr);
+  ASSERT_NE(data, nullptr);
+  const std::string manifest(data, SizeofResource(module, found));
+  FreeLibrary(module);
+
+  const std::string attribute = "processorArchitecture=\"";
+  std::vector<std::string> named;
+  for (auto at = manifest.find(attribute); at != std::string::npos;
+       at = manifest.find(attribute, at + 1)) {
+    const auto start = at + attribute.size();
+    named.push_back(manifest.substr(start, manifest.find('"', start) - start));
+  }
+  EXPECT_EQ(named, (std::vector<std::string>{expected, expected}));
 }
 
 }  // namespace
