@@ -53,6 +53,8 @@ step "clang-tidy"
 # Parsers and writers of outside text, fuzzed briefly; scripts/fuzz.sh runs them longer.
 step "fuzzing"
 "$top/scripts/fuzz.sh" 30
-# Last, so that the test runner's summary closes the output.
+# Last, so that the test runner's summary closes the output. The runner keeps a skipped test's
+# words to its log: why the 32-bit Windows tests may be skipped is said here.
 step "tests"
+"$top/scripts/wine-test.sh" --probe-32 || [[ $? == 77 ]]
 ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs" "$@"

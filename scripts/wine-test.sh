@@ -11,9 +11,35 @@
 # Some kernels cannot run 32-bit programs at all. When Wine's 32-bit loader is there but does not
 # start, a 32-bit program's run is skipped: the reason is printed and the exit code is 77, which
 # the test runner reports as skipped. TAVREL_WINE32_LOADER and TAVREL_WINE64_LOADER name the
-# loaders instead of Debian's.
+# loaders instead of Debian's. `scripts/wine-test.sh --probe-32` only tells whether 32-bit programs
+# run here, the same way (exit code 0 or 77).
 set -euo pipefail
 readonly skipped=77
+# Only a loader that cannot start at all means the machine cannot run 32-bit programs; any other
+# failure of it is an error.
+probe_32() {
+  local loader=$1 probe probe_status=0
+  if [ ! -e "$loader" ]; then
+    echo "error: Wine's 32-bit loader $loader is missing: install wine32 (scripts/install-deps.sh)" >&2
+    exit 1
+  fi
+  probe=$("$loader" --version 2>&1) || probe_status=$?
+  if [ "$probe_status" = 126 ] || [ "$probe_status" = 127 ]; then
+    # The shell's own message, without where in this script it came from.
+    probe=$(tr '\n' ' ' <<<"$probe" | sed -e 's/^.*: line [0-9]*: //' -e 's/ *$//')
+    echo "skipped: this machine cannot run 32-bit programs ($probe)"
+    exit "$skipped"
+  elif [ "$probe_status" != 0 ]; then
+    echo "error: $loader --version failed with exit code $probe_status: $probe" >&2
+    exit 1
+  fi
+}
+if [ "${1:-}" = --probe-32 ]; then
+  probe_32 "${TAVREL_WINE32_LOADER:-/usr/lib/wine/wine}"
+  echo "32-bit Windows programs run here"
+  exit 0
+fi
+
 arch=
 display=0
 tray=0
@@ -56,23 +82,7 @@ fi
 
 if [ "$built" = 32 ]; then
   loader=${TAVREL_WINE32_LOADER:-/usr/lib/wine/wine}
-  if [ ! -e "$loader" ]; then
-    echo "error: Wine's 32-bit loader $loader is missing: install wine32 (scripts/install-deps.sh)" >&2
-    exit 1
-  fi
-  # Only a loader that cannot start at all means the machine cannot run 32-bit programs; any other
-  # failure of it is an error.
-  probe_status=0
-  probe=$("$loader" --version 2>&1) || probe_status=$?
-  if [ "$probe_status" = 126 ] || [ "$probe_status" = 127 ]; then
-    # The shell's own message, without where in this script it came from.
-    probe=$(tr '\n' ' ' <<<"$probe" | sed -e 's/^.*: line [0-9]*: //' -e 's/ *$//')
-    echo "skipped: this machine cannot run 32-bit programs ($probe)"
-    exit "$skipped"
-  elif [ "$probe_status" != 0 ]; then
-    echo "error: $loader --version failed with exit code $probe_status: $probe" >&2
-    exit 1
-  fi
+  probe_32 "$loader"
   server=wineserver
 else
   # Debian's wine command prefers the 32-bit loader when both are installed: the 64-bit one is
