@@ -1,6 +1,7 @@
 # Installing the client: the program, a desktop entry for it and its icon in the hicolor theme at
 # the sizes menus and docks ask for, rendered from the project's artwork. `cpack -G DEB` in the
-# build folder makes a Debian package of the same, whose dependencies dpkg-shlibdeps computes.
+# build folder makes a Debian package of the same, whose dependencies dpkg-shlibdeps computes, with
+# the sandbox's helper programs besides.
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
@@ -32,5 +33,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Besides the libraries: what the browser engine runs to confine the pages' processes.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -28,7 +28,8 @@ set(TAVREL_PLATFORM_SOURCES
     ${PROJECT_SOURCE_DIR}/src/platform/NavigationQueue.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/PageGuard.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/PointerInput.cpp
-    ${PROJECT_SOURCE_DIR}/src/platform/StandInNavigation.cpp)
+    ${PROJECT_SOURCE_DIR}/src/platform/StandInNavigation.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/WebAddress.cpp)
 set(TAVREL_CORE_SOURCES
     ${PROJECT_SOURCE_DIR}/src/core/App.cpp
     ${PROJECT_SOURCE_DIR}/src/core/Channels.cpp

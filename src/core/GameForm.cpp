@@ -37,17 +37,6 @@ std::pair<int, int> ClientOrigin(const TControl& control) {
 
 }  // namespace
 
-bool IsWebAddress(std::string_view address) {
-  const std::size_t colon = address.find(':');
-  if (colon == std::string_view::npos)
-    return false;
-  std::string scheme;
-  for (char c : address.substr(0, colon)) {
-    scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
-  return (scheme == "http" || scheme == "https") && address.substr(colon).starts_with("://");
-}
-
 int ScaledExtent(int extent, float scale) {
   const float product = static_cast<float>(extent) * scale;
   return static_cast<int>(product);
@@ -187,6 +176,7 @@ void TForm2::InstallMessageFilter() {
 }
 
 void TForm2::LoadGame(const std::string& address, const NavigationRequestPtr& request) {
+  // The address comes from a remote page: only a web page reaches the game view.
   if (!IsWebAddress(address)) {
     WebBrowser1.Navigate(std::string(kBlank));
   } else if (request) {

@@ -9,14 +9,12 @@
 #include "core/MyImage.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/WebAddress.h"
 
 namespace tavrel {
 
 inline constexpr std::string_view kWindowSizeMaxOption = "windowsize=max";
 inline constexpr std::string_view kTitleModeHideOption = "titlemode=hide";
-
-// Only web addresses reach the game view; the address comes from a remote page.
-[[nodiscard]] bool IsWebAddress(std::string_view address);
 
 // The restored size for a work-area extent: the product in single precision, truncated.
 [[nodiscard]] int ScaledExtent(int extent, float scale);

@@ -261,6 +261,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     const ObjectPtr<WebKitPolicyDecision> held(WEBKIT_POLICY_DECISION(g_object_ref(decision)));
     bool cancel = false;
     std::optional<TStandInNavigation> stand_in;
+    bool made_up = false;
     self->queue_.DecisionStarted();
     Guarded([&] {
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
@@ -269,25 +270,32 @@ class GtkBrowserPeer final : public BrowserPeer {
       WebKitURIRequest* request = webkit_navigation_action_get_request(action);
       const gchar* uri = webkit_uri_request_get_uri(request);
       const std::string url = uri ? uri : "";
-      // The page's script stands in for a navigation the engine cannot make; the event tells
-      // the address the page meant. A navigation let go ahead in its place was told already.
-      stand_in = ReadStandIn(url);
+      // The launch script stands in for a navigation the engine cannot make; the event tells
+      // the address the page meant. A stand-in without the key is a page's own making: it
+      // stands for nothing and goes nowhere. A navigation let go ahead in its place was told
+      // already.
+      stand_in = ReadStandIn(url, LaunchKey());
+      made_up = !stand_in && IsStandIn(url);
       const bool told = !self->going_ahead_.empty() && url == self->going_ahead_;
       self->going_ahead_.clear();
-      if (told)
+      if (told || made_up)
         return;
       self->browser_.BeforeNavigate2(stand_in ? stand_in->Address : url, KeepRequest(request),
                                      cancel);
       if (cancel && self->queue_.BlankRefused(url))
         self->ReleaseQueueSoon();
     });
-    if (stand_in) {
+    if (stand_in || made_up) {
       self->AnswerDecision(decision, false);
-      // Only a navigation of the top frame can go ahead from here.
-      if (!cancel && stand_in->TopFrame) {
+      // Only the top frame's own navigation goes ahead from here, and only a web page loads.
+      if (stand_in && !cancel && stand_in->TopFrame) {
         Guarded([&] {
-          self->going_ahead_ = stand_in->Address;
-          self->Navigate(stand_in->Address);
+          if (StandInMayLoad(stand_in->Address)) {
+            self->going_ahead_ = stand_in->Address;
+            self->Navigate(stand_in->Address);
+          } else {
+            self->ShowInPlaceOf(stand_in->Address);
+          }
         });
       }
       return TRUE;
@@ -312,12 +320,12 @@ class GtkBrowserPeer final : public BrowserPeer {
         case WEBKIT_LOAD_COMMITTED:
           self->KeepAddress(self->LocationURL());
           self->queue_.Committed(self->LocationURL());
-          self->browser_.NavigateComplete2(self->LocationURL());
+          self->browser_.NavigateComplete2(self->ShownAddress());
           break;
         case WEBKIT_LOAD_FINISHED: {
           const bool was_blank = self->queue_.LoadFinished(self->LocationURL());
           if (!self->load_failed_)
-            self->browser_.DocumentComplete(self->LocationURL());
+            self->browser_.DocumentComplete(self->ShownAddress());
           self->browser_.DownloadComplete();
           if (was_blank) {
             self->ReleaseQueueWhenPainted();
@@ -444,6 +452,25 @@ class GtkBrowserPeer final : public BrowserPeer {
     }
   }
 
+  // The engine's page for an address it cannot show, in place of a stand-in's address that may not
+  // load, which the engine never sees. It is shown under the stand-in's own address, which no page
+  // can load and a reload leads nowhere from, and its completion tells the address it stands for,
+  // as the engine tells a failed one's.
+  void ShowInPlaceOf(const std::string& address) {
+    in_place_of_ = address;
+    const std::string page = ErrorPage(address, "The address cannot be shown.");
+    const std::string shown_as{kStandInAddress};
+    webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(view_), page.c_str(), shown_as.c_str(),
+                                        nullptr);
+  }
+
+  // The address the view's events tell of: the location, or the address a page shown in place of
+  // a stand-in's stands for.
+  [[nodiscard]] std::string ShownAddress() const {
+    const std::string location = LocationURL();
+    return location == kStandInAddress ? in_place_of_ : location;
+  }
+
   void KeepAddress(const std::string& address) {
     if (!address.empty())
       last_address_ = address;
@@ -482,6 +509,7 @@ class GtkBrowserPeer final : public BrowserPeer {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   NavigationQueue queue_;
   std::string going_ahead_;  // a stand-in's address, loaded in its place
+  std::string in_place_of_;  // a stand-in's address that may not load, shown as refused
   bool load_failed_ = false;
   std::string last_address_;  // the page asked for or shown last, never our own
   std::unique_ptr<PageGuard> guard_;

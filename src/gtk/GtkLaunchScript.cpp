@@ -1,6 +1,10 @@
 #include "gtk/GtkLaunchScript.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "gtk/GtkCommon.h"
 #include "platform/StandInNavigation.h"
@@ -8,45 +12,86 @@
 namespace tavrel::gtk {
 namespace {
 
-// The page's own scripts run after this one and may replace any global it uses, so it keeps what
-// it needs from the start. The stand-in goes where the page's navigation would have started: a
-// form is submitted in its own frame with the stand-in as its action, so the engine builds the
-// request (a GET form's data in the form's encoding, a POST body with its type); anything else
-// sends its frame's location to the stand-in. The browser never loads a stand-in.
-constexpr const char* kPageScript = R"js((function () {
+// Both scripts run in every frame before the page's own. The page's scripts may replace any global
+// and read anything in the page's world, so the launch script holds its key in a world of its own
+// and makes every stand-in there; the page part only passes on what the page asked for, by an
+// event on the page's own element or document, which the launch script takes in its own world
+// first (a page can send the same events itself, which gains it nothing its own calls could not).
+constexpr const char* kLaunchEvent = "tavrel-launch";
+constexpr const char* kLaunchWorld = "tavrel-launch";
+
+// In the page's world: wraps what the page calls to navigate where no event tells of it, keeping
+// the engine's own functions from the start. It knows no key and decides nothing.
+constexpr const char* kPagePart = R"js((function () {
   'use strict';
-  var standIn = '@STANDIN@';
   var apply = Reflect.apply;
-  var URLClass = URL;
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var EventClass = CustomEvent;
   var FormClass = HTMLFormElement;
-  var ElementClass = Element;
-  var encode = encodeURIComponent;
-  var defer = setTimeout;
-  var getAttribute = Element.prototype.getAttribute;
-  var setAttribute = Element.prototype.setAttribute;
-  var removeAttribute = Element.prototype.removeAttribute;
-  var querySelector = Document.prototype.querySelector;
-  var querySelectorAll = Element.prototype.querySelectorAll;
-  var toLowerCase = String.prototype.toLowerCase;
+  var stringify = JSON.stringify;
   var nativeSubmit = HTMLFormElement.prototype.submit;
   var nativeRequestSubmit = HTMLFormElement.prototype.requestSubmit;
   var nativeOpen = window.open;
-  var location = window.location;
-  var assign = location.assign;
+  var doc = document;
+
+  function text(value) {
+    return value === undefined || value === null ? null : String(value);
+  }
+  // True when the launch script stood in for the navigation.
+  function ask(target, what, argument1, argument2) {
+    var event = new EventClass('@EVENT@', {
+      cancelable: true,
+      detail: stringify([what, argument1 === undefined ? null : argument1,
+                         argument2 === undefined ? null : argument2])
+    });
+    return !apply(dispatch, target, [event]);
+  }
+
+  HTMLFormElement.prototype.submit = function submit() {
+    if (this instanceof FormClass && ask(this, 'submit')) return undefined;
+    return apply(nativeSubmit, this, arguments);
+  };
+  if (nativeRequestSubmit) {
+    HTMLFormElement.prototype.requestSubmit = function requestSubmit() {
+      ask(doc, 'scripted', 1);
+      try {
+        return apply(nativeRequestSubmit, this, arguments);
+      } finally {
+        ask(doc, 'scripted', -1);
+      }
+    };
+  }
+  window.open = function open(url, target) {
+    if (arguments.length > 0 && ask(doc, 'open', text(url), text(target))) return null;
+    return apply(nativeOpen, this, arguments);
+  };
+})();)js";
+
+// In the launch script's world, whose globals the page cannot reach. The stand-in goes where the
+// page's navigation would have started: a form's data goes with a form of this world's own in a
+// closed shadow tree, which the page can neither see nor change, so the engine builds the request
+// (a GET form's data in the form's encoding, a POST body with its type) and the page's form never
+// carries the key; anything else sends this frame's location to the stand-in. Only the top
+// frame's own navigation is marked as the top frame's: a frame moves no page but its own. The
+// browser never loads a stand-in.
+constexpr const char* kLaunchPart = R"js((function () {
+  'use strict';
+  var standIn = '@STANDIN@';
+  var key = '@KEY@';
   var doc = document;
   var scripted = 0;
 
   function attribute(element, name) {
-    return element ? apply(getAttribute, element, [name]) : null;
+    return element ? element.getAttribute(name) : null;
   }
   function lower(text) {
-    return apply(toLowerCase, String(text), []);
+    return String(text).toLowerCase();
   }
   // Addresses the engine refuses: it would keep them as they are, or throw.
   function invalid(address) {
     if (address === null || address === undefined) return false;
     try {
-      new URLClass(String(address), doc.baseURI);
+      new URL(String(address), doc.baseURI);
       return false;
     } catch (e) {
       return true;
@@ -54,7 +99,8 @@ constexpr const char* kPageScript = R"js((function () {
   }
   function fragment(how, top, address) {
     try {
-      return '#' + how + (top ? '1' : '0') + encode(String(address));
+      return '#' + key + how + (top && window === window.top ? '1' : '0') +
+             encodeURIComponent(String(address));
     } catch (e) {
       return null;
     }
@@ -69,92 +115,108 @@ constexpr const char* kPageScript = R"js((function () {
   function standInFor(top, address) {
     var tail = fragment('a', top, address);
     if (tail === null) return false;
-    apply(assign, location, [standIn + tail]);
+    location.href = standIn + tail;
     return true;
   }
 
-  // Points the form's next submission at the stand-in; answers how to put the form back, or
-  // null when the submission is the engine's to make.
-  function redirect(form, submitter) {
+  // The form's data, as the form would send it, in a form of our own pointed at the stand-in;
+  // false when the submission is the engine's to make.
+  function submitInPlace(form, submitter) {
     var action = attribute(submitter, 'formaction');
     if (action === null) action = attribute(form, 'action');
-    if (!invalid(action)) return null;
+    if (!invalid(action)) return false;
     var method = attribute(submitter, 'formmethod');
     if (method === null) method = attribute(form, 'method');
     method = lower(method || 'get');
     var target = attribute(submitter, 'formtarget');
     if (target === null) target = attribute(form, 'target');
     if (target === null) {
-      var base = apply(querySelector, doc, ['base[target]']);
+      var base = doc.querySelector('base[target]');
       target = base ? attribute(base, 'target') : '';
     }
     var newWindow = lower(target) === '_blank';
     var get = method !== 'post' && method !== 'dialog';
     // A click may open a new window for a POST form; a script may not.
-    if (!get && !(method === 'post' && newWindow && scripted > 0)) return null;
+    if (!get && !(method === 'post' && newWindow && scripted > 0)) return false;
     var tail = fragment(get ? 'g' : 'a', get && !newWindow && isTop(target), action);
-    if (tail === null) return null;
-    var saved = [];
-    function set(element, name, value) {
-      if (!element) return;
-      saved.push([element, name, attribute(element, name)]);
-      if (value === null) apply(removeAttribute, element, [name]);
-      else apply(setAttribute, element, [name, value]);
+    if (tail === null || !doc.documentElement) return false;
+    var entries;
+    try {
+      entries = new FormData(form, submitter || null);
+    } catch (e) {
+      return false;
     }
-    set(submitter, 'formaction', null);
-    set(submitter, 'formtarget', null);
-    set(submitter, 'formmethod', null);
-    set(form, 'action', standIn + tail);
-    set(form, 'target', '_self');
-    return function () {
-      for (var i = saved.length - 1; i >= 0; --i) {
-        var entry = saved[i];
-        if (entry[2] === null) apply(removeAttribute, entry[0], [entry[1]]);
-        else apply(setAttribute, entry[0], [entry[1], entry[2]]);
+    var copy = doc.createElement('form');
+    copy.setAttribute('method', get ? 'get' : 'post');
+    copy.setAttribute('action', standIn + tail);
+    copy.setAttribute('target', '_self');
+    var type = attribute(submitter, 'formenctype');
+    if (type === null) type = attribute(form, 'enctype');
+    if (type !== null) copy.setAttribute('enctype', type);
+    var charset = attribute(form, 'accept-charset');
+    if (charset !== null) copy.setAttribute('accept-charset', charset);
+    entries.forEach(function (value, name) {
+      var field = doc.createElement('input');
+      field.name = name;
+      if (value instanceof File) {
+        field.type = 'file';
+        var files = new DataTransfer();
+        files.items.add(value);
+        field.files = files.files;
+      } else {
+        field.type = 'hidden';
+        field.value = value;
       }
-    };
+      copy.appendChild(field);
+    });
+    var host = doc.createElement('span');
+    host.attachShadow({mode: 'closed'}).appendChild(copy);
+    doc.documentElement.appendChild(host);
+    try {
+      copy.submit();
+    } finally {
+      host.remove();
+    }
+    return true;
   }
 
-  HTMLFormElement.prototype.submit = function submit() {
-    var restore = null;
-    ++scripted;
+  // What the page part passes on: [what, argument, argument] as text.
+  window.addEventListener('@EVENT@', function (event) {
+    var asked;
     try {
-      if (this instanceof FormClass) restore = redirect(this, null);
-      return apply(nativeSubmit, this, arguments);
-    } finally {
-      --scripted;
-      if (restore) restore();
+      asked = typeof event.detail === 'string' ? JSON.parse(event.detail) : null;
+    } catch (e) {
+      asked = null;
     }
-  };
-  if (nativeRequestSubmit) {
-    HTMLFormElement.prototype.requestSubmit = function requestSubmit() {
+    if (!Array.isArray(asked)) return;
+    var what = asked[0];
+    if (what === 'scripted') {
+      scripted = Math.max(0, scripted + (asked[1] === 1 ? 1 : -1));
+    } else if (what === 'submit' && event.target instanceof HTMLFormElement) {
       ++scripted;
       try {
-        return apply(nativeRequestSubmit, this, arguments);
+        if (submitInPlace(event.target, null)) event.preventDefault();
       } finally {
         --scripted;
       }
-    };
-  }
-  // After the page's own handlers on the form; the engine reads the form once the event is over.
+    } else if (what === 'open' && typeof asked[1] === 'string' && invalid(asked[1])) {
+      var target = typeof asked[2] === 'string' ? asked[2] : null;
+      if (standInFor(target !== null && isTop(target) && lower(target) !== '_blank', asked[1])) {
+        event.preventDefault();
+      }
+    }
+  }, true);
+
+  // After the page's own handlers on the form.
   window.addEventListener('submit', function (event) {
     var form = event.target;
-    if (event.defaultPrevented || !(form instanceof FormClass)) return;
-    var restore = redirect(form, event.submitter || null);
-    if (restore) defer(restore, 0);
+    if (event.defaultPrevented || !(form instanceof HTMLFormElement)) return;
+    if (submitInPlace(form, event.submitter || null)) event.preventDefault();
   });
-
-  window.open = function open(url, target) {
-    if (arguments.length > 0 && invalid(url) &&
-        standInFor(target !== undefined && isTop(target) && lower(target) !== '_blank', url)) {
-      return null;
-    }
-    return apply(nativeOpen, this, arguments);
-  };
 
   // A frame given such an address stays blank in the engine.
   function frameAddress(element) {
-    if (!(element instanceof ElementClass)) return;
+    if (!(element instanceof Element)) return;
     var name = element.localName;
     if (name === 'iframe' || name === 'frame') {
       var src = attribute(element, 'src');
@@ -170,23 +232,56 @@ constexpr const char* kPageScript = R"js((function () {
       }
       for (var j = 0; j < record.addedNodes.length; ++j) {
         var node = record.addedNodes[j];
-        if (!(node instanceof ElementClass)) continue;
+        if (!(node instanceof Element)) continue;
         frameAddress(node);
-        var frames = apply(querySelectorAll, node, ['iframe,frame']);
+        var frames = node.querySelectorAll('iframe,frame');
         for (var k = 0; k < frames.length; ++k) frameAddress(frames[k]);
       }
     }
   }).observe(doc, {childList: true, subtree: true, attributes: true, attributeFilter: ['src']});
 })();)js";
 
-std::string PageScript() {
-  std::string script = kPageScript;
-  const std::string placeholder = "@STANDIN@";
-  script.replace(script.find(placeholder), placeholder.size(), kStandInAddress);
+std::string Filled(std::string script, const std::string& placeholder, std::string_view value) {
+  for (std::size_t at = script.find(placeholder); at != std::string::npos;
+       at = script.find(placeholder, at + value.size())) {
+    script.replace(at, placeholder.size(), value);
+  }
   return script;
 }
 
+// Random bytes from the kernel; nothing when it has none to give, and then no stand-in counts.
+std::string MakeKey() {
+  std::string bytes(kStandInKeyLength / 2, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t read = getrandom(bytes.data() + got, bytes.size() - got, 0);
+    if (read < 0 && errno == EINTR)
+      continue;
+    if (read <= 0)
+      return {};
+    got += static_cast<std::size_t>(read);
+  }
+  return StandInKey(bytes);
+}
+
+// In the world named, or the page's own for none.
+void AddScript(WebKitUserContentManager* content, const std::string& source, const char* world) {
+  WebKitUserScript* script =
+      world ? webkit_user_script_new_for_world(
+                  source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
 }  // namespace
+
+const std::string& LaunchKey() {
+  static const std::string key = MakeKey();
+  return key;
+}
 
 void InstallLaunchScript(WebKitWebView* view) {
   // Views on one web process share their content manager; the script must run once per page.
@@ -195,12 +290,12 @@ void InstallLaunchScript(WebKitWebView* view) {
   if (g_object_get_data(G_OBJECT(content), kInstalledKey))
     return;
   g_object_set_data(G_OBJECT(content), kInstalledKey, GINT_TO_POINTER(1));
-  const std::string source = PageScript();
-  WebKitUserScript* script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  // The launch part first: it must be listening before the page part can pass anything on.
+  const std::string launch =
+      Filled(Filled(Filled(kLaunchPart, "@STANDIN@", kStandInAddress), "@KEY@", LaunchKey()),
+             "@EVENT@", kLaunchEvent);
+  AddScript(content, launch, kLaunchWorld);
+  AddScript(content, Filled(kPagePart, "@EVENT@", kLaunchEvent), nullptr);
 }
 
 }  // namespace tavrel::gtk

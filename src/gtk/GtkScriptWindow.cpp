@@ -43,9 +43,10 @@ class ScriptWindow {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     guard.NavigationAction(action);
-    // The launch script runs here too; its stand-in addresses lead nowhere outside the launcher.
+    // The launch script runs here too; stand-in addresses, its own or not, lead nowhere outside
+    // the two windows.
     const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri && ReadStandIn(uri)) {
+    if (uri && IsStandIn(uri)) {
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }

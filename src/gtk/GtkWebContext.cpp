@@ -1,11 +1,75 @@
 #include "gtk/GtkWebContext.h"
 
+#include <glib/gstdio.h>
+
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "gtk/GLibHandles.h"
 #include "platform/Controls.h"
 
 namespace tavrel::gtk {
+
+namespace {
+
+// What the engine runs to confine its web processes: Debian's WebKitGTK names these paths.
+constexpr const char* kBubblewrap = "/usr/bin/bwrap";
+constexpr const char* kDbusProxy = "/usr/bin/xdg-dbus-proxy";
+
+// Whether bubblewrap can make the namespaces the engine asks of it; why not, when it cannot. The
+// engine gives up on a web process it cannot start, which leaves the windows black, so this is
+// tried once, cheaply, before the engine is asked to confine anything.
+bool ConfinementWorks(std::string& why) {
+  if (!g_file_test(kDbusProxy, G_FILE_TEST_IS_EXECUTABLE)) {
+    why = std::string{kDbusProxy} + " is missing";
+    return false;
+  }
+  const gchar* argv[] = {
+      kBubblewrap, "--unshare-all", "--die-with-parent", "--new-session", "--ro-bind", "/", "/",
+      "true",      nullptr};
+  gchar* error_output = nullptr;
+  gint status = 0;
+  ErrorHolder error;
+  const bool ran =
+      g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr,
+                   nullptr, nullptr, &error_output, &status, error.Out());
+  const OwnedString said{error_output};
+  if (!ran) {
+    why = error ? error.Get()->message : "it does not start";
+    return false;
+  }
+  if (!g_spawn_check_wait_status(status, nullptr)) {
+    std::string text = said && *said.get() ? said.get() : "it fails";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+      text.pop_back();
+    why = std::string{kBubblewrap} + ": " + text;
+    return false;
+  }
+  return true;
+}
+
+// The web processes run in bubblewrap's namespaces under a system call filter, seeing of the
+// player's home only the client's data and cache folders. Where the system cannot confine them,
+// the program still works, and says so once.
+void ConfineWebProcesses(WebKitWebContext* context, const gchar* data, const gchar* cache) {
+  std::string why;
+  if (!ConfinementWorks(why)) {
+    std::fprintf(stderr,
+                 "tavrel: web pages run without the sandbox, since bubblewrap cannot confine "
+                 "them here (%s)\n",
+                 why.c_str());
+    return;
+  }
+  for (const gchar* folder : {data, cache}) {
+    // The sandbox can only hold a folder that exists.
+    g_mkdir_with_parents(folder, 0700);
+    webkit_web_context_add_path_to_sandbox(context, folder, FALSE);
+  }
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+}
+
+}  // namespace
 
 WebKitWebContext* SharedWebContext() {
   static WebKitWebContext* const context = [] {
@@ -14,6 +78,7 @@ WebKitWebContext* SharedWebContext() {
     const ObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", data.get(), "base-cache-directory", cache.get(), nullptr));
     WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(manager.get());
+    ConfineWebProcesses(made, data.get(), cache.get());
     const OwnedString cookies{g_build_filename(data.get(), "cookies.sqlite", nullptr)};
     webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(made),
                                                  cookies.get(),

@@ -14,6 +14,7 @@
 
 #include "harness/E2eTest.h"
 #include "harness/GamePages.h"
+#include "harness/WebProcesses.h"
 
 namespace tavrel::e2e {
 namespace {
@@ -345,27 +346,6 @@ TEST_F(HostilePage, AFloodOfWindowsIsCut) {
   EXPECT_LE(count, 8) << opened->Target;
   EXPECT_LE(OtherWindows().size(), 8u);
   CloseLauncherAndExpectExit(launcher);
-}
-
-// The pids of the program's web processes.
-std::vector<pid_t> WebProcessesOf(pid_t program) {
-  std::vector<pid_t> found;
-  for (const auto& entry : fs::directory_iterator{"/proc"}) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    const std::string stat = ReadFile(entry.path() / "stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos || stat.find("(WebKitWebProces") == std::string::npos)
-      continue;
-    std::istringstream rest{stat.substr(close + 2)};
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent == program)
-      found.push_back(std::stoi(name));
-  }
-  return found;
 }
 
 // The game's web process dies: the window says so instead of a dead frame, and F5 loads the

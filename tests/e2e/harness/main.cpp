@@ -2,10 +2,14 @@
 // screen missing fails with the reason.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -48,12 +52,33 @@ bool IsolateNetwork() {
   return true;
 }
 
+// Xvfb picks a display number free among the abstract sockets, which the network of this process
+// keeps to itself, and puts a socket of the same name in the file system, which every test shares.
+// A web process confined by bubblewrap reaches the screen only through that file, so each test
+// process has its own folder of X sockets, else it could find another test's screen there, or none.
+bool PrivateXSockets() {
+  const char* folder = "/tmp/.X11-unix";
+  if (mkdir(folder, 01777) != 0 && errno != EEXIST) {
+    std::perror(folder);
+    return false;
+  }
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) != 0 ||
+      mount("tmpfs", folder, "tmpfs", 0, "mode=1777") != 0) {
+    std::perror("a folder of X sockets of the tests' own");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool listing = argc > 1 && std::string{argv[1]} == "--gtest_list_tests";
   // Before anything can start a thread: only the calling thread changes network.
   if (!listing && !IsolateNetwork()) {
+    return 1;
+  }
+  if (!listing && tavrel::e2e::E2eTest::MachineNetwork() != nullptr && !PrivateXSockets()) {
     return 1;
   }
   ::testing::InitGoogleTest(&argc, argv);
