@@ -4,9 +4,9 @@ compile commands of a build folder; any finding fails. The Windows backend is re
 commands of the build's cross build (<build>/windows) as that compiler's target.
 
 A file that came out clean is remembered by what clang-tidy reads: the contents of every file its
-object was compiled from (the build's own dependency lists), its compile options, the checks and
-clang-tidy's version. Only a file whose key is new is checked again; the cache is a folder of empty files named by key
-(TAVREL_TIDY_CACHE, default ~/.cache/tavrel/clang-tidy).
+object was compiled from (the build's own dependency lists), its compile options, the checks of
+every folder and clang-tidy's version. Only a file whose key is new is checked again; the cache is
+a folder of empty files named by key (TAVREL_TIDY_CACHE, default ~/.cache/tavrel/clang-tidy).
 
 Usage: scripts/tidy.py [--changed-since REV] [build folder, default build-test]
 """
@@ -80,8 +80,11 @@ class Checker:
         self.cache = cache
         version = subprocess.run(["clang-tidy", "--version"], check=True, capture_output=True,
                                  text=True).stdout
-        config = (TOP / ".clang-tidy").read_bytes()
-        self.salt = hashlib.sha256(version.encode() + b"\0" + config).digest()
+        # Every folder's checks: a file is read with those of the folders above it.
+        salt = hashlib.sha256(version.encode())
+        for config in sorted(git_files(".clang-tidy", "*/.clang-tidy")):
+            salt.update(b"\0" + config.encode() + b"\0" + (TOP / config).read_bytes())
+        self.salt = salt.digest()
         self.deps = {}
         self.digests = {}
 
