@@ -28,6 +28,7 @@ set(TAVREL_PLATFORM_SOURCES
     ${PROJECT_SOURCE_DIR}/src/platform/NavigationQueue.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/PageGuard.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/PointerInput.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/SavedFiles.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/StandInNavigation.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/WebAddress.cpp)
 set(TAVREL_CORE_SOURCES
@@ -48,6 +49,7 @@ set(TAVREL_GTK_SOURCES
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkControls.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkDesktopEntry.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkErrorPages.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkFiles.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkForm.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkLaunchScript.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkMenu.cpp
@@ -58,6 +60,7 @@ set(TAVREL_GTK_SOURCES
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkScriptWindow.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkServices.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkSkinnedButton.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkStores.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkToolkit.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkTray.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkWebContext.cpp

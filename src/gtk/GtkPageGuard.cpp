@@ -3,13 +3,17 @@
 
 #include <glib/gstdio.h>
 #include <libsoup/soup.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "gtk/GtkCommon.h"
+#include "gtk/GtkFiles.h"
+#include "platform/SavedFiles.h"
 
 namespace tavrel::gtk {
 
@@ -31,19 +35,38 @@ constexpr std::size_t kStartedKept = 8;
   return folder ? folder : g_get_home_dir();
 }
 
-// Another name in the same folder for a file that must not replace one that appeared meanwhile:
-// "name (2).ext".
-[[nodiscard]] std::string NumberedName(const std::string& path, int number) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  const bool has_extension = dot != std::string::npos && dot > slash + 1;
-  const std::size_t cut = has_extension ? dot : path.size();
-  return path.substr(0, cut) + " (" + std::to_string(number) + ")" + path.substr(cut);
+// The engine writes a download under its destination's name with this added, and renames it when
+// it is complete: a name must leave room for it.
+constexpr std::string_view kEngineTemporarySuffix = ".wkdownload";
+constexpr std::size_t kMaxDestinationBytes = kMaxFileNameBytes - kEngineTemporarySuffix.size();
+
+// Text the toolkit can show: a file name need not be valid UTF-8.
+[[nodiscard]] std::string Showable(const std::string& text) {
+  const OwnedString valid{g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()))};
+  return valid.get();
+}
+
+// Tells the player, in a window of its own over the one the download came from, and in one line
+// on the error output.
+void ShowNotice(GtkWindow* parent, const DownloadNotice& notice) {
+  const std::string title = Showable(notice.Title);
+  const std::string text = Showable(notice.Text);
+  std::fprintf(stderr, "tavrel: %s: %s\n", title.c_str(), text.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
+                             GTK_BUTTONS_CLOSE, "%s", title.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  gtk_window_set_role(GTK_WINDOW(dialog), "DownloadNotice");
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(dialog);
 }
 
 // One download the player agreed to: the save dialog, then the transfer into a folder of its
 // own beside the chosen file, then the move into place. The engine deletes a destination it
-// could not finish, so it never writes to the chosen name itself.
+// could not finish, so it never writes to the chosen name itself. Finished data is never
+// removed: a download that cannot be put in place stays where it arrived, and the player is told
+// where.
 class SaveDownload {
  public:
   static void Start(WebKitDownload* download, GtkWindow* parent) {
@@ -91,7 +114,8 @@ class SaveDownload {
   static gboolean OnDecideDestination(WebKitDownload*, gchar* suggested, gpointer data) {
     auto* self = static_cast<SaveDownload*>(data);
     Guarded([&] {
-      const std::string name = SafeDownloadName(suggested ? suggested : "");
+      const std::string name = SafeDownloadName(suggested ? suggested : "", kMaxDestinationBytes);
+      self->name_ = name;
       self->dialog_ = gtk_file_chooser_dialog_new(
           name.c_str(), self->parent_, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
           "_Save", GTK_RESPONSE_ACCEPT, nullptr);
@@ -117,7 +141,14 @@ class SaveDownload {
         target = chosen.get();
     }
     self->CloseDialog();
-    if (target.empty() || !self->Prepare(target)) {
+    if (target.empty()) {
+      webkit_download_cancel(self->download_);
+      return;
+    }
+    if (const auto problem = self->Prepare(target)) {
+      Guarded(
+          [&] { ShowNotice(self->parent_, NotSavedNotice(self->name_, *problem, self->detail_)); });
+      // Last: the engine may end the download, and with it this object, at once.
       webkit_download_cancel(self->download_);
       return;
     }
@@ -126,70 +157,99 @@ class SaveDownload {
     webkit_download_set_destination(self->download_, uri.get());
   }
 
-  // A fresh folder beside the target holds the file while it arrives.
-  bool Prepare(const std::string& target) {
+  // A fresh folder beside the target holds the file while it arrives; why not, when it cannot.
+  std::optional<DownloadProblem> Prepare(const std::string& target) {
     const std::size_t slash = target.rfind('/');
     if (slash == std::string::npos || slash + 1 == target.size())
-      return false;
+      return DownloadProblem::Other;
+    name_ = target.substr(slash + 1);
+    if (name_.size() > kMaxFileNameBytes)
+      return DownloadProblem::NameTooLong;
     std::string folder = target.substr(0, slash + 1) + ".tavrel-download-XXXXXX";
-    if (!g_mkdtemp(folder.data()))
-      return false;
-    target_ = target;
+    if (!g_mkdtemp(folder.data())) {
+      detail_ = g_strerror(errno);
+      return ProblemOf(errno);
+    }
+    directory_ = target.substr(0, slash + 1);
     replace_ = g_file_test(target.c_str(), G_FILE_TEST_EXISTS);
     folder_ = folder;
-    part_ = folder + target.substr(slash);
-    return true;
+    part_ = folder + "/" + FitFileName(name_, kMaxDestinationBytes);
+    return std::nullopt;
   }
 
-  static void OnFailed(WebKitDownload*, GError*, gpointer data) {
-    static_cast<SaveDownload*>(data)->failed_ = true;
+  static void OnFailed(WebKitDownload*, GError* error, gpointer data) {
+    auto* self = static_cast<SaveDownload*>(data);
+    self->failed_ = true;
+    if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+      self->failure_ = error ? error->message : "";
   }
 
   static void OnFinished(WebKitDownload*, gpointer data) {
     auto* self = static_cast<SaveDownload*>(data);
-    if (!self->failed_ && !self->part_.empty())
-      self->MoveIntoPlace();
-    self->RemoveFolder();
+    Guarded([&] {
+      if (self->failed_) {
+        self->RemoveUnfinished();
+      } else if (!self->part_.empty()) {
+        self->MoveIntoPlace();
+      }
+    });
     delete self;
   }
 
-  // The player agreed to replace the file only if it was there when they chose it; a file that
-  // appeared since keeps its name.
   void MoveIntoPlace() {
-    if (replace_) {
-      g_rename(part_.c_str(), target_.c_str());
-      return;
-    }
-    for (int number = 1; number < 100; ++number) {
-      const std::string name = number == 1 ? target_ : NumberedName(target_, number);
-      if (link(part_.c_str(), name.c_str()) == 0) {
-        g_unlink(part_.c_str());
+    DownloadPlacement placement{name_, replace_};
+    int error = 0;
+    for (DownloadPlacement::Step step = placement.First();;) {
+      const std::string path = directory_ + step.Name;
+      const MoveResult moved = step.What == DownloadPlacement::Action::Replace
+                                   ? MoveReplacing(part_, path)
+                                   : MoveWithoutReplacing(part_, path);
+      error = moved.Error;
+      step = placement.After(moved.Outcome);
+      if (step.What == DownloadPlacement::Action::Done) {
+        // Empty now; a copy left behind keeps it, which costs room and nothing else.
+        g_rmdir(folder_.c_str());
         return;
       }
-      if (errno != EEXIST)
-        return;
+      if (step.What == DownloadPlacement::Action::Keep)
+        break;
     }
+    const DownloadProblem problem =
+        placement.NamesRanOut() ? DownloadProblem::NamesTaken : ProblemOf(error);
+    ShowNotice(parent_, KeptNotice(name_, Showable(part_), problem, g_strerror(error)));
   }
 
-  void RemoveFolder() {
+  // A download that failed or was cancelled: what the engine may have left of it, and the folder.
+  void RemoveUnfinished() {
+    if (!failure_.empty())
+      ShowNotice(parent_, NotSavedNotice(name_, FailureProblem(), failure_));
     if (folder_.empty())
       return;
-    if (GDir* dir = g_dir_open(folder_.c_str(), 0, nullptr)) {
-      while (const gchar* entry = g_dir_read_name(dir))
-        g_unlink((folder_ + "/" + entry).c_str());
-      g_dir_close(dir);
-    }
+    g_unlink(part_.c_str());
+    g_unlink((part_ + std::string{kEngineTemporarySuffix}).c_str());
     g_rmdir(folder_.c_str());
+  }
+
+  // The engine tells why only in words, those of the system's error.
+  [[nodiscard]] DownloadProblem FailureProblem() const {
+    for (const int error : {ENOSPC, EDQUOT, EROFS, EACCES, EPERM, ENAMETOOLONG}) {
+      if (failure_.find(g_strerror(error)) != std::string::npos)
+        return ProblemOf(error);
+    }
+    return DownloadProblem::Other;
   }
 
   WebKitDownload* download_;
   GtkWindow* parent_;
   GtkWidget* dialog_ = nullptr;
-  std::string target_;
-  std::string folder_;
-  std::string part_;
+  std::string name_;       // the file name the player chose
+  std::string detail_;     // why the download could not start, in the system's words
+  std::string directory_;  // the chosen folder, with its final slash
+  std::string folder_;     // our folder in it, where the file arrives
+  std::string part_;       // the file there
   bool replace_ = false;
   bool failed_ = false;
+  std::string failure_;  // the engine's words for a failure other than a cancel
 };
 
 [[nodiscard]] bool IsAttachment(WebKitURIResponse* response) {

@@ -1,8 +1,10 @@
 // What a page in any of the program's web views may do without the player: downloads, print
 // requests, script dialogs and new windows. Implemented: a download only from a navigation the
 // player started in a visible view, saved where the player chooses in a save dialog, written
-// beside the target and moved there when complete (an existing file is replaced only after the
-// dialog's own confirmation); print only in a visible view, once per press or key of the player;
+// beside the target and moved there when complete without a hard link (an existing file is
+// replaced only after the dialog's own confirmation; one that appears meanwhile gives the download
+// a numbered name); a finished download is never removed, and what cannot be written or put in
+// place is told in a window; print only in a visible view, once per press or key of the player;
 // script dialogs of a hidden view answered at once; at most a few windows opened by pages.
 // Limits: a gesture is the player's last press or key in the view, not the one the page's script
 // runs for.

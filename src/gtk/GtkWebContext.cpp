@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "gtk/GLibHandles.h"
+#include "gtk/GtkStores.h"
 #include "platform/Controls.h"
 
 namespace tavrel::gtk {
@@ -75,6 +76,8 @@ WebKitWebContext* SharedWebContext() {
   static WebKitWebContext* const context = [] {
     const OwnedString data{g_build_filename(g_get_user_data_dir(), "tavrel", nullptr)};
     const OwnedString cache{g_build_filename(g_get_user_cache_dir(), "tavrel", nullptr)};
+    // Before the engine opens them: it never mends a store it cannot read.
+    SetAsideDamagedStores(data.get(), cache.get());
     const ObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", data.get(), "base-cache-directory", cache.get(), nullptr));
     WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(manager.get());

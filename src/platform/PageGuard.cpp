@@ -1,29 +1,18 @@
 #include "platform/PageGuard.h"
 
+#include "platform/SavedFiles.h"
+
 namespace tavrel {
 
 namespace {
-
-constexpr std::size_t kMaxNameBytes = 255;
 
 [[nodiscard]] bool IsControl(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F;
 }
 
-// Cuts text to at most limit bytes without splitting a UTF-8 character.
-[[nodiscard]] std::string CutUtf8(std::string text, std::size_t limit) {
-  if (text.size() <= limit)
-    return text;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-    --end;
-  text.resize(end);
-  return text;
-}
-
 }  // namespace
 
-std::string SafeDownloadName(const std::string& suggested) {
+std::string SafeDownloadName(const std::string& suggested, std::size_t max_bytes) {
   // Either separator: a name the server made on another system still must not climb folders.
   const std::size_t slash = suggested.find_last_of("/\\");
   const std::string last = slash == std::string::npos ? suggested : suggested.substr(slash + 1);
@@ -36,7 +25,7 @@ std::string SafeDownloadName(const std::string& suggested) {
   name = start == std::string::npos ? std::string{} : name.substr(start);
   const std::size_t end = name.find_last_not_of(' ');
   name = end == std::string::npos ? std::string{} : name.substr(0, end + 1);
-  name = CutUtf8(name, kMaxNameBytes);
+  name = FitFileName(name, max_bytes);
   return name.empty() ? "download" : name;
 }
 

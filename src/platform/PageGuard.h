@@ -12,9 +12,10 @@
 namespace tavrel {
 
 // The file name offered for a download whose server suggested name: its last path part, without
-// control characters, leading dots or spaces, at most 255 bytes (whole UTF-8 characters), never
-// empty.
-[[nodiscard]] std::string SafeDownloadName(const std::string& suggested);
+// control characters, leading dots or spaces, never empty, and cut to max_bytes as FitFileName
+// cuts (a backend whose engine writes the file under a longer name first leaves room for that).
+[[nodiscard]] std::string SafeDownloadName(const std::string& suggested,
+                                           std::size_t max_bytes = 255);
 
 // Windows a page may open: at most kMaxOpen at once and kMaxPerSecond in any second.
 class PopupLimit {

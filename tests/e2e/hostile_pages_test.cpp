@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness/E2eTest.h"
+#include "harness/ExfatVolume.h"
 #include "harness/GamePages.h"
 #include "harness/WebProcesses.h"
 
@@ -256,6 +257,237 @@ TEST_F(HostilePage, ADownloadThePlayerClicksAsksWhereAndWritesOnlyThere) {
   ExpectDecoysUntouched();
   CloseLauncherAndExpectExit(launcher);
 }
+
+// Where the player saves a download: the home folder, or a stick with exFAT, which has no hard
+// links and no rename that refuses to replace.
+enum class Volume { Home, Stick, ReadOnlyStick };
+
+// A download the player saves, and what the folder holds then.
+struct SaveCase {
+  std::string Name;
+  Volume Where;
+  std::string Suggested;               // the name the server suggests
+  std::size_t Bytes;                   // of content
+  std::vector<std::string> There;      // files in the folder before the click
+  std::vector<std::string> Meanwhile;  // files that appear while the download arrives
+  std::string SavedAs;                 // where the download ends up, empty for nowhere chosen
+  std::string Notice;  // the title of the notice the player then sees, empty for none
+  std::string Said;    // part of what the notice says
+};
+
+void PrintTo(const SaveCase& save, std::ostream* out) {
+  *out << save.Name;
+}
+
+// "stem (from).ext" ... "stem (to).ext"
+std::vector<std::string> NumberedNames(const std::string& stem, const std::string& extension,
+                                       int from, int to) {
+  std::vector<std::string> names;
+  for (int number = from; number <= to; ++number)
+    names.push_back(stem + " (" + std::to_string(number) + ")" + extension);
+  return names;
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i)
+    all += text;
+  return all;
+}
+
+constexpr const char* kNotSaved = "The download was not saved";
+constexpr const char* kKeptElsewhere = "The download is kept elsewhere";
+constexpr const char* kArriving = ".tavrel-download-";
+
+class SaveDownload : public HostilePage, public ::testing::WithParamInterface<SaveCase> {
+ protected:
+  void TearDown() override {
+    volume_.reset();
+    HostilePage::TearDown();
+  }
+
+  // The folder the save dialog opens in, on the case's volume.
+  fs::path PrepareFolder(Volume where) {
+    if (where == Volume::Home)
+      return downloads_;
+    // The image lies outside the home, as a stick's device does.
+    volume_ =
+        std::make_unique<ExfatVolume>(sandbox_->Root() / "stick.img", 8 << 20,
+                                      sandbox_->Home() / "Stick", where == Volume::ReadOnlyStick);
+    std::ofstream{sandbox_->ConfigHome() / "user-dirs.dirs"}
+        << "XDG_DOWNLOAD_DIR=\"$HOME/Stick\"\n";
+    return volume_->Root();
+  }
+
+  [[nodiscard]] std::optional<WindowState> Notice() {
+    return x_->FindWindow(program_->Pid(), "DownloadNotice");
+  }
+
+  // The program's line on its error output that tells the notice.
+  [[nodiscard]] std::string NoticeLine(const std::string& title) {
+    std::ifstream log{OutputDir() / "program.log"};
+    for (std::string line; std::getline(log, line);) {
+      if (line.find(title) != std::string::npos)
+        return line;
+    }
+    return {};
+  }
+
+  [[nodiscard]] static bool Arriving(const fs::path& folder) {
+    for (const std::string& name : Entries(folder)) {
+      if (name.starts_with(kArriving))
+        return true;
+    }
+    return false;
+  }
+
+  std::unique_ptr<ExfatVolume> volume_;
+};
+
+// The download arrives in part, then the files of Meanwhile appear, then the rest arrives. No
+// file of the player's is ever replaced without their word, and no finished download is ever
+// removed.
+TEST_P(SaveDownload, NeverLosesTheDownloadOrThePlayersFiles) {
+  const SaveCase& save = GetParam();
+  ASSERT_TRUE(MachineNetwork() != nullptr || save.Where == Volume::Home)
+      << "a stick needs the test process's own mount namespace, which main makes with its "
+         "network; the machine refused them";
+  const fs::path folder = PrepareFolder(save.Where);
+  std::set<std::string> expected = Entries(folder);
+  for (const std::string& name : save.There) {
+    std::ofstream{folder / name, std::ios::binary} << "the player's " << name;
+    expected.insert(name);
+  }
+  std::string content(save.Bytes, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i)
+    content[i] = static_cast<char>('a' + i * 7 % 26);
+  Page download = Attachment(save.Suggested, content);
+  download.SentBeforeRelease = 1024;
+  server_->Route("/download/file", download);
+  server_->Route("/login/121",
+                 {ColourPage("Login", kLoginPageColour,
+                             "<a href=\"/download/file\" style=\"position:fixed;left:0;top:0;"
+                             "width:100%;height:100%\"></a>")});
+  const WindowState launcher = ShowLauncher();
+  ClickPage(launcher);
+  ASSERT_TRUE(WaitForDialog()) << "no save dialog after the player's click";
+  x_->PressKeys({"Return"});
+  if (expected.contains(save.SavedAs)) {
+    std::vector<WindowState> shown;
+    ASSERT_TRUE(WaitFor([&] {
+      shown = OtherWindows();
+      return shown.size() == 2;
+    })) << "no question before replacing the player's file";
+    x_->MovePointer(shown.back().Left + shown.back().Width / 2,
+                    shown.back().Top + shown.back().Height / 2);
+    x_->PressKeys({"Return"});
+  }
+  ASSERT_TRUE(WaitFor([&] { return Arriving(folder) || Notice(); }))
+      << "the download neither arrives nor says why not";
+  for (const std::string& name : save.Meanwhile) {
+    std::ofstream{folder / name, std::ios::binary} << "the player's " << name;
+    expected.insert(name);
+  }
+  server_->Release("/download/file");
+
+  if (!save.SavedAs.empty()) {
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(folder / save.SavedAs) == content; }))
+        << "the download is not at " << save.SavedAs;
+    expected.insert(save.SavedAs);
+    EXPECT_TRUE(WaitFor([&] { return !Arriving(folder); })) << "the arrival folder stays";
+  }
+  if (!save.Notice.empty()) {
+    std::optional<WindowState> notice;
+    ASSERT_TRUE(WaitFor([&] {
+      notice = Notice();
+      return notice && notice->Viewable;
+    })) << "the player is not told; the folder holds "
+        << ::testing::PrintToString(Entries(folder));
+    EXPECT_EQ(notice->Title, save.Notice);
+    const std::string line = NoticeLine(save.Notice);
+    EXPECT_NE(line.find(save.Said), std::string::npos) << line;
+    const std::string kept_at = "It is kept at ";
+    if (const std::size_t at = line.find(kept_at); at != std::string::npos) {
+      const fs::path kept = line.substr(at + kept_at.size());
+      EXPECT_EQ(ReadFile(kept), content) << "the finished download is not at " << kept;
+      expected.insert(kept.parent_path().filename().string());
+    }
+  } else {
+    EXPECT_FALSE(Notice()) << "a notice shows for a download that went well";
+  }
+  // Nothing else is there, and the player's files are as they were.
+  EXPECT_TRUE(WaitFor([&] { return Entries(folder) == expected; }));
+  for (const std::string& name : save.There) {
+    if (name != save.SavedAs) {
+      EXPECT_EQ(ReadFile(folder / name), "the player's " + name);
+    }
+  }
+  for (const std::string& name : save.Meanwhile)
+    EXPECT_EQ(ReadFile(folder / name), "the player's " + name);
+  ExpectDecoysUntouched();
+  CloseLauncherAndExpectExit(launcher);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, SaveDownload,
+    ::testing::Values(
+        SaveCase{
+            "NewNameOnAStick", Volume::Stick, "report.bin", 4096, {}, {}, "report.bin", "", ""},
+        SaveCase{"ReplacedOnAStick",
+                 Volume::Stick,
+                 "report.bin",
+                 4096,
+                 {"report.bin", "report (2).bin"},
+                 {},
+                 "report.bin",
+                 "",
+                 ""},
+        SaveCase{"NameTakenMeanwhileOnAStick",
+                 Volume::Stick,
+                 "report.bin",
+                 4096,
+                 {"report (2).bin"},
+                 {"report.bin"},
+                 "report (3).bin",
+                 "",
+                 ""},
+        SaveCase{"EveryNameTakenOnAStick",
+                 Volume::Stick,
+                 "report.bin",
+                 4096,
+                 NumberedNames("report", ".bin", 2, 99),
+                 {"report.bin"},
+                 "",
+                 kKeptElsewhere,
+                 "every numbered name are taken"},
+        SaveCase{"ReadOnlyStick",
+                 Volume::ReadOnlyStick,
+                 "report.bin",
+                 4096,
+                 {},
+                 {},
+                 "",
+                 kNotSaved,
+                 "cannot be written to"},
+        SaveCase{"FullStick",
+                 Volume::Stick,
+                 "report.bin",
+                 8 << 20,
+                 {},
+                 {},
+                 "",
+                 kNotSaved,
+                 "disk is full"},
+        SaveCase{"NameLongerThanTheEngineCanWrite",
+                 Volume::Home,
+                 Repeated("\xE5\x90\x8D", 100) + ".txt",
+                 4096,
+                 {},
+                 {},
+                 Repeated("\xE5\x90\x8D", 80) + ".txt",
+                 "",
+                 ""}),
+    [](const auto& info) { return info.param.Name; });
 
 // Print and script dialogs in loops: printing needs the player's click, once per click, and the
 // close button works throughout.

@@ -105,8 +105,8 @@ TEST_F(PackageTest, HoldsTheProgramItsDesktopEntryAndIcons) {
   const CommandResult depends = RunCommand({"dpkg-deb", "--field", deb_.string(), "Depends"});
   ASSERT_TRUE(depends.Ok) << depends.Output;
   // The libraries, and the programs that confine the web processes.
-  for (const char* package :
-       {"libwebkit2gtk-4.1-0", "libgtk-3-0", "libc6", "bubblewrap", "xdg-dbus-proxy"}) {
+  for (const char* package : {"libwebkit2gtk-4.1-0", "libgtk-3-0", "libsqlite3-0", "libc6",
+                              "bubblewrap", "xdg-dbus-proxy"}) {
     EXPECT_NE(depends.Output.find(package), std::string::npos)
         << "Depends lacks " << package << ": " << depends.Output;
   }

@@ -148,7 +148,15 @@ void FixtureServer::ReleaseHeld(const std::string& path) {
       still.push_back(std::move(held));
       continue;
     }
-    Respond(held.Message, held.Answer);
+    if (held.Partly) {
+      const std::size_t sent = *held.Answer.SentBeforeRelease;
+      SoupMessageBody* body = soup_server_message_get_response_body(held.Message);
+      soup_message_body_append(body, SOUP_MEMORY_COPY, held.Answer.Body.data() + sent,
+                               held.Answer.Body.size() - sent);
+      soup_message_body_complete(body);
+    } else {
+      Respond(held.Message, held.Answer);
+    }
     soup_server_message_unpause(held.Message);
     g_object_unref(held.Message);
   }
@@ -225,6 +233,10 @@ void FixtureServer::Answer(SoupServerMessage* message) {
   }
   AnnounceChange();
 
+  if (page.SentBeforeRelease && *page.SentBeforeRelease < page.Body.size()) {
+    RespondInPart(message, path, std::move(page));
+    return;
+  }
   if (hold) {
     soup_server_message_pause(message);
     held_.push_back({path, std::move(page), SOUP_SERVER_MESSAGE(g_object_ref(message))});
@@ -260,6 +272,19 @@ void FixtureServer::RespondLater(SoupServerMessage* message, Page page) {
       });
   g_source_attach(timer, context_);
   g_source_unref(timer);
+}
+
+void FixtureServer::RespondInPart(SoupServerMessage* message, const std::string& path, Page page) {
+  soup_server_message_set_status(message, page.Status, nullptr);
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  soup_message_headers_set_content_type(headers, page.ContentType.c_str(), nullptr);
+  for (const auto& [name, value] : page.Headers) {
+    soup_message_headers_replace(headers, name.c_str(), value.c_str());
+  }
+  soup_message_headers_set_content_length(headers, static_cast<goffset>(page.Body.size()));
+  soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY,
+                           page.Body.data(), *page.SentBeforeRelease);
+  held_.push_back({path, std::move(page), SOUP_SERVER_MESSAGE(g_object_ref(message)), true});
 }
 
 void FixtureServer::Respond(SoupServerMessage* message, const Page& page) {

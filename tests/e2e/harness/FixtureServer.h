@@ -44,6 +44,9 @@ struct Page {
   unsigned Status = 200;
   std::vector<std::pair<std::string, std::string>> Headers{};  // sent besides the content type
   std::chrono::milliseconds Delay{0};  // answered this long after the request arrived
+  // With a value: the status, the headers (with the whole length) and this many bytes of the
+  // body go out at once, the rest at Release of the path, as a long download arrives.
+  std::optional<std::size_t> SentBeforeRelease{};
 };
 
 class FixtureServer {
@@ -107,8 +110,11 @@ class FixtureServer {
   struct Held {
     std::string Path;
     Page Answer;
-    SoupServerMessage* Message;  // paused, referenced
+    SoupServerMessage* Message;  // paused, or partly answered; referenced
+    bool Partly = false;
   };
+  // Answers the start of page now and keeps the message for the rest; on the server's thread.
+  void RespondInPart(SoupServerMessage* message, const std::string& path, Page page);
   std::vector<Held> held_;  // server's thread only
 };
 
