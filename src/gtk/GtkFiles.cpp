@@ -42,7 +42,7 @@ using Outcome = DownloadPlacement::Outcome;
   const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0)
     return false;
-  std::array<char, 64 * 1024> buffer{};
+  std::array<char, std::size_t{64} * 1024> buffer{};
   bool ok = true;
   for (;;) {
     const ssize_t got = read(in, buffer.data(), buffer.size());

@@ -47,7 +47,7 @@ std::string DatabaseDamage(const std::string& path) {
 // Moves path to a free name beside it; the name, or nothing when no move worked.
 std::string SetAside(const std::string& path) {
   for (int number = 1; number <= kMostSetAside; ++number) {
-    const std::string aside = SetAsideName(path, number);
+    std::string aside = SetAsideName(path, number);
     const MoveResult moved = MoveWithoutReplacing(path, aside);
     if (moved.Outcome == DownloadPlacement::Outcome::Placed)
       return aside;
