@@ -69,8 +69,11 @@ set(TAVREL_WIN32_SOURCES
     ${PROJECT_SOURCE_DIR}/src/win32/Win32Artwork.cpp
     ${PROJECT_SOURCE_DIR}/src/win32/Win32Browser.cpp
     ${PROJECT_SOURCE_DIR}/src/win32/Win32BrowserSite.cpp
+    ${PROJECT_SOURCE_DIR}/src/win32/Win32EmbeddedBrowser.cpp
     ${PROJECT_SOURCE_DIR}/src/win32/Win32NavigationRequest.cpp
+    ${PROJECT_SOURCE_DIR}/src/win32/Win32PageGuard.cpp
     ${PROJECT_SOURCE_DIR}/src/win32/Win32Peers.cpp
+    ${PROJECT_SOURCE_DIR}/src/win32/Win32ScriptWindow.cpp
     ${PROJECT_SOURCE_DIR}/src/win32/Win32Services.cpp
     ${PROJECT_SOURCE_DIR}/src/win32/Win32SkinnedButton.cpp
     ${PROJECT_SOURCE_DIR}/src/win32/Win32Surfaces.cpp

@@ -70,6 +70,71 @@ constexpr KeysymCode kKeys[] = {
   return (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9');
 }
 
+// Keys that type a sign: the numeric pad's digits and operators, and the punctuation keys
+// (VK_OEM_1 to VK_OEM_3, VK_OEM_4 to VK_OEM_8, VK_OEM_102).
+[[nodiscard]] bool TypesSign(int code) {
+  return (code >= VK_NUMPAD0 && code <= 0x6F) || (code >= 0xBA && code <= 0xC0) ||
+         (code >= 0xDB && code <= 0xDF) || code == 0xE2;
+}
+
+// Moving the caret or the page, and selecting with Shift. Left and Right are not among them: with
+// Alt they go back and forward, and a field moves its caret without the control's help.
+[[nodiscard]] bool MovesCaret(int code) {
+  switch (code) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// With Control: the clipboard, select all, undo and redo.
+[[nodiscard]] bool EditsWithControl(int code) {
+  switch (code) {
+    case 'C':
+    case 'X':
+    case 'V':
+    case 'A':
+    case 'Z':
+    case 'Y':
+    case VK_INSERT:  // copy
+      return true;
+    default:
+      return false;
+  }
+}
+
+[[nodiscard]] bool PageKey(int code, HeldModifiers held) {
+  // Alt with a key is the browser's (back, forward, home, the page's menus); Alt Gr comes as
+  // Control with Alt and types its sign as a character.
+  if (held.Alt)
+    return false;
+  if (held.Control) {
+    if (MovesCaret(code))
+      return true;
+    return !held.Shift && EditsWithControl(code);
+  }
+  if (MovesCaret(code) || IsLetterOrDigit(code) || TypesSign(code))
+    return true;
+  switch (code) {
+    case VK_TAB:
+    case VK_RETURN:
+    case VK_SPACE:
+    case VK_DELETE:  // with Shift: cut
+    case VK_INSERT:  // with Shift: paste
+      return true;
+    default:
+      // Backspace (back), Esc (stop), the function keys (help, find, reload, full screen), the
+      // browser and menu keys.
+      return false;
+  }
+}
+
 }  // namespace
 
 int VirtualKeyOfKeysym(std::uint32_t keysym) {
@@ -92,6 +157,16 @@ int VirtualKeyOfKey(std::uint32_t keysym, std::span<const std::uint32_t> keysyms
       return code;
   }
   return 0;
+}
+
+bool KeyForPage(KeyEvent event, int code, HeldModifiers held) {
+  if (event != KeyEvent::Character)
+    return PageKey(code, held);
+  if (held.Alt && !held.Control)
+    return false;
+  // A character the control keys a command to is a control character (Control with a letter);
+  // Tab and Enter are the page's.
+  return code == '\t' || code == '\r' || (code >= 0x20 && code != 0x7F);
 }
 
 }  // namespace tavrel

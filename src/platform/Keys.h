@@ -1,6 +1,7 @@
-// The project's key codes (the virtual-key numbering the forms test) and the one table that turns
-// a key a toolkit reports into one. Keys come in as X keysyms, the numbering GDK's key values use
-// too; a backend whose toolkit reports virtual-key codes itself passes those on as they are.
+// The project's key codes (the virtual-key numbering the forms test), the one table that turns a
+// key a toolkit reports into one, and which keys a browser control's own key handling may see.
+// Keys come in as X keysyms, the numbering GDK's key values use too; a backend whose toolkit
+// reports virtual-key codes itself passes those on as they are.
 #pragma once
 
 #include <cstdint>
@@ -46,5 +47,24 @@ inline constexpr int VK_F9 = 0x78;
 // pressed key, as the keyboard map lists them.
 [[nodiscard]] int VirtualKeyOfKey(std::uint32_t keysym,
                                   std::span<const std::uint32_t> keysyms_on_key);
+
+// A key message as a browser control's key handling sees it: a key going down or up (its key
+// code), or the character it typed (its UTF-16 unit).
+enum class KeyEvent { Down, Up, Character };
+
+// The modifier keys held with it.
+struct HeldModifiers {
+  bool Control = false;
+  bool Alt = false;
+  bool Shift = false;
+};
+
+// Whether the key goes to the browser control's own key handling (its accelerators), which both
+// gives a page what it needs of the keyboard (typing, editing, Tab between fields, Enter,
+// clipboard) and runs the browser's commands (going back, printing, opening files, reloading,
+// full screen). Only the first kind does: both windows stay on the pages the program puts there.
+// A key left out still reaches the page's window in the normal way; this decides only whether
+// the control may take it as a command.
+[[nodiscard]] bool KeyForPage(KeyEvent event, int code, HeldModifiers held);
 
 }  // namespace tavrel

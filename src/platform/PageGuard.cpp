@@ -2,6 +2,9 @@
 
 #include "platform/SavedFiles.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tavrel {
 
 namespace {
@@ -54,6 +57,28 @@ bool GestureGate::Take(std::int64_t now_ms) {
     return false;
   unused_ = false;
   return true;
+}
+
+void PlayerNavigations::Started(const std::string& url, std::int64_t now_ms) {
+  started_.push_back({url, now_ms});
+  if (started_.size() > kKept)
+    started_.pop_front();
+}
+
+bool PlayerNavigations::StartedByPlayer(const std::string& url, std::int64_t now_ms, bool use_up) {
+  std::erase_if(started_,
+                [&](const Navigation& n) { return now_ms - n.AtMs > kKeptMs || now_ms < n.AtMs; });
+  const auto found = std::find_if(started_.rbegin(), started_.rend(),
+                                  [&](const Navigation& n) { return n.Url == url; });
+  if (found == started_.rend())
+    return false;
+  if (use_up)
+    started_.erase(std::next(found).base());
+  return true;
+}
+
+ScriptDialogAnswer HiddenWindowAnswer(ScriptDialog dialog) {
+  return {dialog == ScriptDialog::BeforeUnload || dialog == ScriptDialog::Alert, std::nullopt};
 }
 
 }  // namespace tavrel

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 namespace tavrel {
@@ -47,5 +48,36 @@ class GestureGate {
   bool unused_ = false;
   std::int64_t at_ = 0;
 };
+
+// Navigations the player started in one window, kept a short while: only such a navigation may
+// turn into a download. A redirect keeps the address the player asked for, so the engine's
+// report of a download may carry either.
+class PlayerNavigations {
+ public:
+  static constexpr std::int64_t kKeptMs = 60000;
+  static constexpr std::size_t kKept = 8;
+
+  void Started(const std::string& url, std::int64_t now_ms);
+  // Whether the player started a navigation to url lately; the newest such one is forgotten when
+  // use_up is set, so one click gives one download.
+  [[nodiscard]] bool StartedByPlayer(const std::string& url, std::int64_t now_ms, bool use_up);
+
+ private:
+  struct Navigation {
+    std::string Url;
+    std::int64_t AtMs;
+  };
+  std::deque<Navigation> started_;  // newest last
+};
+
+// The kinds of box a page's script asks for, and the answer a window the player cannot see gives
+// at once: the page goes on as if the player had dismissed it.
+enum class ScriptDialog { Alert, Confirm, Prompt, BeforeUnload };
+struct ScriptDialogAnswer {
+  bool Confirmed;                      // OK or Yes; false: Cancel or No
+  std::optional<std::string> Entered;  // a prompt's text; none: cancelled
+};
+// Leaving the page is confirmed, so a hidden window still follows the program's navigations.
+[[nodiscard]] ScriptDialogAnswer HiddenWindowAnswer(ScriptDialog dialog);
 
 }  // namespace tavrel

@@ -41,6 +41,10 @@ std::unique_ptr<TrayPeer> MakeTrayPeer(TTrayIcon& tray);
 
 // The browser whose page holds the window, if any: it sees key messages first, as its page's
 // accelerators (IOleInPlaceActiveObject::TranslateAccelerator). True when it used the message.
+// Only the keys a page needs get there (platform/Keys.h).
 [[nodiscard]] bool BrowserTranslateAccelerator(MSG& msg);
+// A message the loop takes from the queue and the filter lets through: the browsers' pages learn
+// of the player's presses and keys.
+void BrowserInput(const MSG& msg);
 
 }  // namespace tavrel::win32

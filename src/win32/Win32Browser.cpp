@@ -1,9 +1,11 @@
 // The browser control's peer: the system's WebBrowser control (IWebBrowser2) hosted in a child
-// window through OLE (the container it asks for is in Win32BrowserSite.cpp), events from
-// DWebBrowserEvents2, scripts through the document window's execScript. A navigation's request
-// (Win32NavigationRequest.cpp) is kept as BeforeNavigate2 gave it and handed unchanged to the
-// other control's Navigate. Known limits: Evaluate reads the value back through a property of the
-// page's window; frames raise their own completion events, as the control reports them.
+// window (Win32EmbeddedBrowser.cpp, under the page rules), events from DWebBrowserEvents2,
+// scripts through the document window's execScript. The order of navigations around a blank page
+// is NavigationQueue's; this peer carries it out, releasing those that waited once the blank page
+// is complete. A navigation's request (Win32NavigationRequest.cpp) is kept as BeforeNavigate2
+// gave it and handed unchanged to the other control's Navigate. Known limits: Evaluate reads the
+// value back through a property of the page's window; frames raise their own completion events,
+// as the control reports them.
 #include "win32/Win32Browser.h"
 // The platform layer's headers before the Windows ones (see Win32Compat.h).
 #include "win32/Win32Backend.h"
@@ -13,9 +15,10 @@
 #include <mshtml.h>
 
 #include <deque>
-#include <set>
+#include <utility>
 
-#include "win32/Win32BrowserSite.h"
+#include "platform/NavigationQueue.h"
+#include "win32/Win32EmbeddedBrowser.h"
 #include "win32/Win32NavigationRequest.h"
 
 namespace tavrel::win32 {
@@ -37,6 +40,7 @@ void SetDocumentMode() {
 namespace {
 
 constexpr UINT kRunLater = WM_APP + 3;
+constexpr UINT kReleaseQueue = WM_APP + 4;
 
 // A script text as a JavaScript string literal.
 std::string ScriptLiteral(const std::string& text) {
@@ -80,16 +84,17 @@ class Bstr {
   BSTR value_;
 };
 
-class Win32BrowserPeer;
-std::set<Win32BrowserPeer*>& LivePeers() {
-  static std::set<Win32BrowserPeer*> peers;
-  return peers;
-}
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
 
-class Win32BrowserPeer final : public BrowserPeer, public BrowserHost {
+class Win32BrowserPeer final : public BrowserPeer, public BrowserEvents {
  public:
-  explicit Win32BrowserPeer(TWebBrowser& browser) : browser_(browser) {
+  explicit Win32BrowserPeer(TWebBrowser& browser)
+      : browser_(browser),
+        queue_({[this](const NavigationQueue::Navigation& navigation) { Load(navigation); },
+                [this] {
+                  if (Web())
+                    Web()->Stop();
+                }}) {
     static const ATOM atom = [] {
       WNDCLASSEXW cls{};
       cls.cbSize = sizeof cls;
@@ -106,21 +111,11 @@ class Win32BrowserPeer final : public BrowserPeer, public BrowserHost {
         WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (browser.Visible() ? WS_VISIBLE : 0), b.Left,
         b.Top, b.Width, b.Height, ContainerWindow(*browser.Parent()), nullptr,
         GetModuleHandleW(nullptr), this);
-    LivePeers().insert(this);
-    Embed();
+    control_ = std::make_unique<EmbeddedBrowser>(host_, *this);
   }
 
   ~Win32BrowserPeer() override {
-    LivePeers().erase(this);
-    if (connection_ && cookie_)
-      connection_->Unadvise(cookie_);
-    connection_.Reset();
-    web_.Reset();
-    if (ole_) {
-      ole_->Close(OLECLOSE_NOSAVE);
-      ole_->SetClientSite(nullptr);
-    }
-    ole_.Reset();
+    control_.reset();
     SetWindowLongPtrW(host_, GWLP_USERDATA, 0);
     DestroyWindow(host_);
   }
@@ -130,7 +125,7 @@ class Win32BrowserPeer final : public BrowserPeer, public BrowserHost {
   void SyncBounds() override {
     const TRect& b = browser_.BoundsRect();
     SetWindowPos(host_, nullptr, b.Left, b.Top, b.Width, b.Height, SWP_NOZORDER | SWP_NOACTIVATE);
-    Fit();
+    control_->Fit();
   }
   void SyncVisible() override { ShowWindow(host_, browser_.Visible() ? SW_SHOWNA : SW_HIDE); }
   void SetFocus() override { ::SetFocus(host_); }
@@ -138,59 +133,24 @@ class Win32BrowserPeer final : public BrowserPeer, public BrowserHost {
     return reinterpret_cast<WindowHandle>(host_);
   }
 
-  void Navigate(const std::string& url) override {
-    if (!web_)
-      return;
-    Bstr address(url);
-    VARIANT empty;
-    VariantInit(&empty);
-    web_->Navigate(address.Get(), &empty, &empty, &empty, &empty);
-  }
+  void Navigate(const std::string& url) override { queue_.Navigate(url, nullptr); }
 
   void Navigate(const std::string& url, const NavigationRequestPtr& request) override {
-    const auto* kept = dynamic_cast<const Win32NavigationRequest*>(request.get());
-    if (!web_ || !kept) {
-      Navigate(url);
-      return;
-    }
-    Bstr address(url);
-    VARIANT flags;
-    VARIANT target;
-    VARIANT post_data;
-    VARIANT headers;
-    VariantInit(&flags);
-    VariantInit(&target);
-    VariantInit(&post_data);
-    VariantInit(&headers);
-    VariantCopy(&flags, const_cast<VARIANT*>(&kept->Flags));
-    VariantCopy(&post_data, const_cast<VARIANT*>(&kept->PostData));
-    VariantCopy(&headers, const_cast<VARIANT*>(&kept->Headers));
-    target.vt = VT_BSTR;
-    target.bstrVal = SysAllocString(L"_self");
-    web_->Navigate(address.Get(), &flags, &target, &post_data, &headers);
-    VariantClear(&flags);
-    VariantClear(&target);
-    VariantClear(&post_data);
-    VariantClear(&headers);
+    queue_.Navigate(url, request);
   }
 
   void Stop() override {
-    if (web_)
-      web_->Stop();
+    release_posted_ = false;
+    queue_.Stop();
   }
 
-  [[nodiscard]] bool Busy() const override {
-    VARIANT_BOOL busy = VARIANT_FALSE;
-    if (web_)
-      web_->get_Busy(&busy);
-    return busy != VARIANT_FALSE;
-  }
+  [[nodiscard]] bool Busy() const override { return queue_.Busy() || ControlBusy(); }
 
   [[nodiscard]] std::string LocationURL() const override {
-    if (!web_)
+    if (!Web())
       return {};
     BSTR url = nullptr;
-    if (FAILED(web_->get_LocationURL(&url)) || !url)
+    if (FAILED(Web()->get_LocationURL(&url)) || !url)
       return {};
     std::string text = Utf8({url, SysStringLen(url)});
     SysFreeString(url);
@@ -224,40 +184,32 @@ class Win32BrowserPeer final : public BrowserPeer, public BrowserHost {
     PostMessageW(host_, kRunLater, 0, 0);
   }
 
-  // Key messages for the page: its accelerators, tab navigation and editing keys.
-  bool TranslateAccelerator(MSG& msg) {
-    if (!web_ || !IsChild(host_, msg.hwnd))
-      return false;
-    ComPtr<IOleInPlaceActiveObject> active;
-    if (FAILED(web_->QueryInterface(IID_IOleInPlaceActiveObject, active.OutVoid())))
-      return false;
-    return active->TranslateAccelerator(&msg) == S_OK;
-  }
-
   // The control's event, by dispatch id.
   void Event(DISPID id, DISPPARAMS* params) override {
-    const auto arg = [params](UINT index) -> VARIANT* {
-      if (!params || index >= params->cArgs)
-        return nullptr;
-      return &params->rgvarg[params->cArgs - 1 - index];  // arguments come last first
-    };
     switch (id) {
-      case DISPID_BEFORENAVIGATE2: {
-        // (pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel)
-        VARIANT* cancel_arg = arg(6);
-        const auto request = std::make_shared<const Win32NavigationRequest>(arg(2), arg(4), arg(5));
-        bool cancel = false;
-        browser_.BeforeNavigate2(TextOf(arg(1)), request, cancel);
-        if (cancel_arg && cancel_arg->vt == (VT_BYREF | VT_BOOL) && cancel_arg->pboolVal)
-          *cancel_arg->pboolVal = cancel ? VARIANT_TRUE : VARIANT_FALSE;
+      case DISPID_BEFORENAVIGATE2:
+        BeforeNavigate2(params);
+        break;
+      case DISPID_NAVIGATECOMPLETE2: {
+        const std::string url = TextOf(EventArgument(params, 1));
+        if (control_->IsTop(EventArgument(params, 0)))
+          queue_.Committed(url);
+        browser_.NavigateComplete2(url);
         break;
       }
-      case DISPID_NAVIGATECOMPLETE2:
-        browser_.NavigateComplete2(TextOf(arg(1)));
+      case DISPID_DOCUMENTCOMPLETE: {
+        const std::string url = TextOf(EventArgument(params, 1));
+        const bool top = control_->IsTop(EventArgument(params, 0));
+        const bool was_blank = top && queue_.LoadFinished(url);
+        browser_.DocumentComplete(url);
+        if (was_blank) {
+          ReleaseSoon();
+        } else if (top && queue_.AwaitingBlank() && !ControlBusy()) {
+          // Another page ended while the control is idle: the blank page will not come.
+          queue_.Release();
+        }
         break;
-      case DISPID_DOCUMENTCOMPLETE:
-        browser_.DocumentComplete(TextOf(arg(1)));
-        break;
+      }
       case DISPID_DOWNLOADCOMPLETE:
         browser_.DownloadComplete();
         break;
@@ -287,7 +239,8 @@ class Win32BrowserPeer final : public BrowserPeer, public BrowserHost {
   LRESULT HandleMessage(HWND window, UINT message, WPARAM w, LPARAM l) {
     switch (message) {
       case WM_SIZE:
-        Fit();
+        if (control_)
+          control_->Fit();
         return 0;
       case kRunLater:
         while (!later_.empty()) {
@@ -296,50 +249,101 @@ class Win32BrowserPeer final : public BrowserPeer, public BrowserHost {
           work();
         }
         return 0;
+      case kReleaseQueue:
+        if (std::exchange(release_posted_, false))
+          queue_.Release();
+        return 0;
       default:
         return DefWindowProcW(window, message, w, l);
     }
   }
 
-  [[nodiscard]] HWND Host() const override { return host_; }
-
-  // For tests: the control's automation interface, null when it could not be made.
-  [[nodiscard]] IWebBrowser2* WebBrowser() const { return web_.Get(); }
+  // For tests: the control's automation interface and its sink.
+  [[nodiscard]] IWebBrowser2* Web() const { return control_ ? control_->Web() : nullptr; }
+  [[nodiscard]] EmbeddedBrowser& Control() const { return *control_; }
 
  private:
-  void Embed() {
-    if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
-                                ole_.OutVoid())))
-      return;
-    ole_->SetClientSite(static_cast<IOleClientSite*>(&site_));
-    OleSetContainedObject(ole_.Get(), TRUE);
-    RECT area;
-    GetClientRect(host_, &area);
-    ole_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(&site_), 0, host_,
-                 &area);
-    if (FAILED(ole_->QueryInterface(IID_IWebBrowser2, web_.OutVoid())))
-      return;
-    ComPtr<IConnectionPointContainer> points;
-    if (SUCCEEDED(web_->QueryInterface(IID_IConnectionPointContainer, points.OutVoid())) &&
-        SUCCEEDED(points->FindConnectionPoint(DIID_DWebBrowserEvents2, connection_.Out())))
-      connection_->Advise(static_cast<IDispatch*>(&sink_), &cookie_);
+  [[nodiscard]] bool ControlBusy() const {
+    VARIANT_BOOL busy = VARIANT_FALSE;
+    if (Web())
+      Web()->get_Busy(&busy);
+    return busy != VARIANT_FALSE;
   }
 
-  void Fit() {
-    if (!ole_)
+  void Load(const NavigationQueue::Navigation& navigation) {
+    IWebBrowser2* web = Web();
+    if (!web)
       return;
-    RECT area;
-    GetClientRect(host_, &area);
-    ComPtr<IOleInPlaceObject> in_place;
-    if (SUCCEEDED(ole_->QueryInterface(IID_IOleInPlaceObject, in_place.OutVoid())))
-      in_place->SetObjectRects(&area, &area);
+    Bstr address(navigation.Url);
+    const auto* kept = dynamic_cast<const Win32NavigationRequest*>(navigation.Request.get());
+    if (!kept) {
+      VARIANT empty;
+      VariantInit(&empty);
+      web->Navigate(address.Get(), &empty, &empty, &empty, &empty);
+      return;
+    }
+    VARIANT flags;
+    VARIANT target;
+    VARIANT post_data;
+    VARIANT headers;
+    VariantInit(&flags);
+    VariantInit(&target);
+    VariantInit(&post_data);
+    VariantInit(&headers);
+    VariantCopy(&flags, const_cast<VARIANT*>(&kept->Flags));
+    VariantCopy(&post_data, const_cast<VARIANT*>(&kept->PostData));
+    VariantCopy(&headers, const_cast<VARIANT*>(&kept->Headers));
+    target.vt = VT_BSTR;
+    target.bstrVal = SysAllocString(L"_self");
+    web->Navigate(address.Get(), &flags, &target, &post_data, &headers);
+    VariantClear(&flags);
+    VariantClear(&target);
+    VariantClear(&post_data);
+    VariantClear(&headers);
+  }
+
+  // (pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel). The handler may stop this
+  // control and navigate it again before it answers; those calls raise events of their own in
+  // here, and a stop waits for the outermost answer.
+  void BeforeNavigate2(DISPPARAMS* params) {
+    const std::string url = TextOf(EventArgument(params, 1));
+    const bool top = control_->IsTop(EventArgument(params, 0));
+    VARIANT* cancel_arg = EventArgument(params, 6);
+    const auto request = std::make_shared<const Win32NavigationRequest>(
+        EventArgument(params, 2), EventArgument(params, 4), EventArgument(params, 5));
+    if (deciding_++ == 0)
+      queue_.DecisionStarted();
+    bool cancel = false;
+    Guarded([&] { browser_.BeforeNavigate2(url, request, cancel); });
+    if (cancel_arg && cancel_arg->vt == (VT_BYREF | VT_BOOL) && cancel_arg->pboolVal)
+      *cancel_arg->pboolVal = cancel ? VARIANT_TRUE : VARIANT_FALSE;
+    if (top) {
+      if (cancel && queue_.BlankRefused(url))
+        ReleaseSoon();
+      if (cancel) {
+        queue_.LoadAbandoned();
+      } else {
+        queue_.LoadStarted();
+      }
+    }
+    if (--deciding_ == 0)
+      queue_.DecisionAnswered();
+  }
+
+  // The navigations that waited for the blank page go ahead, in order, once the current event is
+  // over.
+  void ReleaseSoon() {
+    if (release_posted_)
+      return;
+    release_posted_ = true;
+    PostMessageW(host_, kReleaseQueue, 0, 0);
   }
 
   bool DocumentWindow(ComPtr<IHTMLWindow2>& window) const {
-    if (!web_)
+    if (!Web())
       return false;
     ComPtr<IDispatch> document;
-    if (FAILED(web_->get_Document(document.Out())) || !document)
+    if (FAILED(Web()->get_Document(document.Out())) || !document)
       return false;
     ComPtr<IHTMLDocument2> html;
     if (FAILED(document->QueryInterface(IID_IHTMLDocument2, html.OutVoid())))
@@ -367,12 +371,10 @@ class Win32BrowserPeer final : public BrowserPeer, public BrowserHost {
 
   TWebBrowser& browser_;
   HWND host_ = nullptr;
-  BrowserSite site_{*this};
-  BrowserEventSink sink_{*this};
-  ComPtr<IOleObject> ole_;
-  ComPtr<IWebBrowser2> web_;
-  ComPtr<IConnectionPoint> connection_;
-  DWORD cookie_ = 0;
+  std::unique_ptr<EmbeddedBrowser> control_;
+  NavigationQueue queue_;
+  int deciding_ = 0;  // BeforeNavigate2 events under way, nested ones included
+  bool release_posted_ = false;
   std::deque<std::function<void()>> later_;
 };
 
@@ -391,16 +393,19 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-bool BrowserTranslateAccelerator(MSG& msg) {
-  for (Win32BrowserPeer* peer : LivePeers())
-    if (peer->TranslateAccelerator(msg))
-      return true;
-  return false;
-}
-
 IWebBrowser2* WebBrowserOf(const TWebBrowser& browser) {
   const auto* peer = dynamic_cast<const Win32BrowserPeer*>(browser.Peer());
-  return peer ? peer->WebBrowser() : nullptr;
+  return peer ? peer->Web() : nullptr;
+}
+
+IDispatch* BrowserEventSinkOf(const TWebBrowser& browser) {
+  const auto* peer = dynamic_cast<const Win32BrowserPeer*>(browser.Peer());
+  return peer ? peer->Control().EventSink() : nullptr;
+}
+
+IOleClientSite* BrowserSiteOf(const TWebBrowser& browser) {
+  const auto* peer = dynamic_cast<const Win32BrowserPeer*>(browser.Peer());
+  return peer ? peer->Control().Site() : nullptr;
 }
 
 std::unique_ptr<BrowserPeer> MakeBrowserPeer(TWebBrowser& browser) {

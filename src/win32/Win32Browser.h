@@ -6,12 +6,18 @@
 #include "win32/Win32Compat.h"
 
 struct IWebBrowser2;
+struct IDispatch;
+struct IOleClientSite;
 
 namespace tavrel::win32 {
 
 // The control's automation interface behind a browser's peer (no reference added); null without
 // a peer or when the system could not make the control.
 [[nodiscard]] IWebBrowser2* WebBrowserOf(const TWebBrowser& browser);
+// The sink the control raises its events on, and the container it asks (no reference added):
+// tests raise the control's events and requests through them as the control does.
+[[nodiscard]] IDispatch* BrowserEventSinkOf(const TWebBrowser& browser);
+[[nodiscard]] IOleClientSite* BrowserSiteOf(const TWebBrowser& browser);
 
 // What a navigation's request holds as the control reported it: the POST body's bytes and the
 // extra headers; empty when it has none or is not the control's.

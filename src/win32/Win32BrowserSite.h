@@ -1,15 +1,27 @@
 // The WebBrowser control's container, as OLE asks for one: the client site, in-place site and
-// frame, the document's host (IDocHostUIHandler, for the context menu), and the sink of the
-// control's events (DWebBrowserEvents2). Both hand what matters on to the browser's peer.
+// frame, the document's host (IDocHostUIHandler for the context menu and the keys,
+// IDocHostShowUI for the page's message boxes), its command target (print), its services (the
+// download hook, IDownloadManager), and the sink of the control's events (DWebBrowserEvents2).
+// They hand what matters on to the browser that hosts the control.
 #pragma once
 
 // The platform layer's headers before the Windows ones (see Win32Compat.h).
 #include "win32/Win32Backend.h"
 
+#include <docobj.h>
+#include <downloadmgr.h>
 #include <exdisp.h>
 #include <mshtmhst.h>
+#include <servprov.h>
+
+#include <string>
 
 namespace tavrel::win32 {
+
+// The command group of the control's requests to its host (CGID_DocHostCommandHandler), which
+// mingw-w64's uuid library leaves out.
+inline constexpr GUID kDocHostCommandGroup = {
+    0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
 
 // What the site and the sink ask of the peer that hosts the control.
 class BrowserHost {
@@ -20,6 +32,15 @@ class BrowserHost {
   virtual bool ContextMenu(const POINT* at) = 0;
   // The control's event, by dispatch id.
   virtual void Event(DISPID id, DISPPARAMS* params) = 0;
+  // Whether a key message the control is handling is the page's to have; the others are not the
+  // control's to act on.
+  [[nodiscard]] virtual bool KeyForPage(const MSG& msg) const = 0;
+  // The page's script shows a message box of this type; true when the host answered it (result).
+  virtual bool AnswerMessage(UINT type, LRESULT& result) = 0;
+  // The page asks for the print dialog; true lets the control show it.
+  virtual bool MayPrint() = 0;
+  // The control would download url (after redirect, when not empty); true lets it ask the player.
+  virtual bool MayDownload(const std::string& url, const std::string& redirect) = 0;
 
  protected:
   ~BrowserHost() = default;
@@ -55,13 +76,37 @@ class BrowserEventSink final : public IDispatch {
   BrowserHost& peer_;
 };
 
+// The control's download hook: each download the control would start is the host's to allow.
+class DownloadHook final : public IDownloadManager {
+ public:
+  explicit DownloadHook(BrowserHost& peer) : peer_(peer) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (riid == IID_IUnknown || riid == __uuidof(IDownloadManager)) {
+      *out = static_cast<IDownloadManager*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE Download(IMoniker* moniker, IBindCtx* context, DWORD, LONG, BINDINFO*,
+                                     LPCOLESTR, LPCOLESTR redirect, UINT) override;
+
+ private:
+  BrowserHost& peer_;
+};
+
 // The control's container: client site, in-place site and frame, and the document's host.
 class BrowserSite final : public IOleClientSite,
                           public IOleInPlaceSite,
                           public IOleInPlaceFrame,
-                          public IDocHostUIHandler {
+                          public IDocHostUIHandler,
+                          public IDocHostShowUI,
+                          public IOleCommandTarget,
+                          public IServiceProvider {
  public:
-  explicit BrowserSite(BrowserHost& peer) : peer_(peer) {}
+  explicit BrowserSite(BrowserHost& peer) : peer_(peer), downloads_(peer) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (riid == IID_IUnknown || riid == IID_IOleClientSite)
@@ -72,6 +117,12 @@ class BrowserSite final : public IOleClientSite,
       *out = static_cast<IOleInPlaceFrame*>(this);
     else if (riid == IID_IDocHostUIHandler)
       *out = static_cast<IDocHostUIHandler*>(this);
+    else if (riid == __uuidof(IDocHostShowUI))
+      *out = static_cast<IDocHostShowUI*>(this);
+    else if (riid == IID_IOleCommandTarget)
+      *out = static_cast<IOleCommandTarget*>(this);
+    else if (riid == IID_IServiceProvider)
+      *out = static_cast<IServiceProvider*>(this);
     else {
       *out = nullptr;
       return E_NOINTERFACE;
@@ -145,9 +196,7 @@ class BrowserSite final : public IOleClientSite,
   HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override {
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, const GUID*, DWORD) override {
-    return S_FALSE;
-  }
+  HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG msg, const GUID*, DWORD) override;
   HRESULT STDMETHODCALLTYPE GetOptionKeyPath(LPOLESTR* key, DWORD) override {
     *key = nullptr;
     return S_FALSE;
@@ -169,8 +218,25 @@ class BrowserSite final : public IOleClientSite,
     return S_FALSE;
   }
 
+  // IDocHostShowUI
+  HRESULT STDMETHODCALLTYPE ShowMessage(HWND, LPOLESTR, LPOLESTR, DWORD type, LPOLESTR, DWORD,
+                                        LRESULT* result) override;
+  HRESULT STDMETHODCALLTYPE ShowHelp(HWND, LPOLESTR, UINT, DWORD, POINT, IDispatch*) override {
+    return S_FALSE;
+  }
+
+  // IOleCommandTarget
+  HRESULT STDMETHODCALLTYPE QueryStatus(const GUID*, ULONG, OLECMD*, OLECMDTEXT*) override {
+    return OLECMDERR_E_UNKNOWNGROUP;
+  }
+  HRESULT STDMETHODCALLTYPE Exec(const GUID* group, DWORD id, DWORD, VARIANT*, VARIANT*) override;
+
+  // IServiceProvider
+  HRESULT STDMETHODCALLTYPE QueryService(REFGUID service, REFIID riid, void** out) override;
+
  private:
   BrowserHost& peer_;
+  DownloadHook downloads_;
 };
 
 }  // namespace tavrel::win32

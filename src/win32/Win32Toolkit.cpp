@@ -64,6 +64,7 @@ void Win32Toolkit::ProcessMessage(TApplication& application, MSG& msg) {
   Guarded([&] { handled = application.FilterMessage(record); });
   if (handled)
     return;
+  BrowserInput(msg);
   if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
     if (BrowserTranslateAccelerator(msg))
       return;

@@ -79,5 +79,89 @@ TEST(Keys, AKeyTheTableDoesNotNameTakesItsLatinLetterOrDigit) {
   }
 }
 
+TEST(Keys, OnlyThePagesOwnKeysReachTheBrowsersKeyHandling) {
+  constexpr HeldModifiers kNone{};
+  constexpr HeldModifiers kShift{.Shift = true};
+  constexpr HeldModifiers kCtrl{.Control = true};
+  constexpr HeldModifiers kCtrlShift{.Control = true, .Shift = true};
+  constexpr HeldModifiers kAlt{.Alt = true};
+  constexpr HeldModifiers kAltGr{.Control = true, .Alt = true};
+  constexpr int kF11 = VK_F1 + 10;
+  constexpr int kOemComma = 0xBC;
+  constexpr int kBrowserBack = 0xA6;
+  struct Case {
+    const char* Name;
+    KeyEvent Event;
+    int Code;
+    HeldModifiers Held;
+    bool Reaches;
+  };
+  const Case cases[] = {
+      // What a page needs: typing, editing, fields, Enter, clipboard.
+      {"a letter", KeyEvent::Down, 'Q', kNone, true},
+      {"a capital", KeyEvent::Down, 'Q', kShift, true},
+      {"a digit's key up", KeyEvent::Up, '7', kNone, true},
+      {"a punctuation key", KeyEvent::Down, kOemComma, kShift, true},
+      {"the numeric pad", KeyEvent::Down, VK_NUMPAD0 + 5, kNone, true},
+      {"space", KeyEvent::Down, VK_SPACE, kNone, true},
+      {"Tab to the next field", KeyEvent::Down, VK_TAB, kNone, true},
+      {"Shift+Tab back a field", KeyEvent::Down, VK_TAB, kShift, true},
+      {"Enter", KeyEvent::Down, VK_RETURN, kNone, true},
+      {"Delete", KeyEvent::Down, VK_DELETE, kNone, true},
+      {"Shift+Delete cuts", KeyEvent::Down, VK_DELETE, kShift, true},
+      {"Shift+Insert pastes", KeyEvent::Down, VK_INSERT, kShift, true},
+      {"Ctrl+Insert copies", KeyEvent::Down, VK_INSERT, kCtrl, true},
+      {"Ctrl+C", KeyEvent::Down, 'C', kCtrl, true},
+      {"Ctrl+X", KeyEvent::Down, 'X', kCtrl, true},
+      {"Ctrl+V", KeyEvent::Down, 'V', kCtrl, true},
+      {"Ctrl+A", KeyEvent::Down, 'A', kCtrl, true},
+      {"Ctrl+Z", KeyEvent::Down, 'Z', kCtrl, true},
+      {"Ctrl+Y", KeyEvent::Down, 'Y', kCtrl, true},
+      {"Down", KeyEvent::Down, VK_DOWN, kNone, true},
+      {"Shift+End selects", KeyEvent::Down, VK_END, kShift, true},
+      {"Ctrl+Shift+Home selects", KeyEvent::Down, VK_HOME, kCtrlShift, true},
+      {"Page Down", KeyEvent::Down, VK_NEXT, kNone, true},
+      {"a typed character", KeyEvent::Character, L'q', kNone, true},
+      {"a typed CJK character", KeyEvent::Character, 0x540D, kNone, true},
+      {"a character typed with Alt Gr", KeyEvent::Character, '@', kAltGr, true},
+      {"Tab as a character", KeyEvent::Character, '\t', kNone, true},
+      {"Enter as a character", KeyEvent::Character, '\r', kNone, true},
+      // The browser's navigation and window commands.
+      {"Backspace goes back", KeyEvent::Down, VK_BACK, kNone, false},
+      {"Backspace's key up", KeyEvent::Up, VK_BACK, kNone, false},
+      {"Shift+Backspace goes forward", KeyEvent::Down, VK_BACK, kShift, false},
+      {"Alt+Left goes back", KeyEvent::Down, VK_LEFT, kAlt, false},
+      {"Alt+Right goes forward", KeyEvent::Down, VK_RIGHT, kAlt, false},
+      {"Left", KeyEvent::Down, VK_LEFT, kNone, false},
+      {"Right", KeyEvent::Down, VK_RIGHT, kShift, false},
+      {"Alt+Home goes home", KeyEvent::Down, VK_HOME, kAlt, false},
+      {"Ctrl+P prints", KeyEvent::Down, 'P', kCtrl, false},
+      {"Ctrl+O opens a file", KeyEvent::Down, 'O', kCtrl, false},
+      {"Ctrl+N opens a window", KeyEvent::Down, 'N', kCtrl, false},
+      {"Ctrl+S saves the page", KeyEvent::Down, 'S', kCtrl, false},
+      {"Ctrl+F finds", KeyEvent::Down, 'F', kCtrl, false},
+      {"Ctrl+R reloads", KeyEvent::Down, 'R', kCtrl, false},
+      {"Ctrl+Shift+V", KeyEvent::Down, 'V', kCtrlShift, false},
+      {"Ctrl+Delete", KeyEvent::Down, VK_DELETE, kCtrlShift, false},
+      {"Ctrl+F5 reloads past the cache", KeyEvent::Down, VK_F5, kCtrl, false},
+      {"F5 reloads", KeyEvent::Down, VK_F5, kNone, false},
+      {"F11 goes full screen", KeyEvent::Down, kF11, kNone, false},
+      {"Esc stops", KeyEvent::Down, VK_ESCAPE, kNone, false},
+      {"Ctrl+Tab", KeyEvent::Down, VK_TAB, kCtrl, false},
+      {"Alt+Enter", KeyEvent::Down, VK_RETURN, kAlt, false},
+      {"Alt+a letter", KeyEvent::Down, 'F', kAlt, false},
+      {"the menu key", KeyEvent::Down, VK_APPS, kNone, false},
+      {"the keyboard's back key", KeyEvent::Down, kBrowserBack, kNone, false},
+      {"Alt alone", KeyEvent::Down, VK_MENU, kAlt, false},
+      {"Ctrl+P as a character", KeyEvent::Character, 0x10, kCtrl, false},
+      {"Backspace as a character", KeyEvent::Character, '\b', kNone, false},
+      {"Esc as a character", KeyEvent::Character, 0x1B, kNone, false},
+      {"Alt+F as a character", KeyEvent::Character, 'f', kAlt, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeyForPage(c.Event, c.Code, c.Held), c.Reaches) << c.Name;
+  }
+}
+
 }  // namespace
 }  // namespace tavrel

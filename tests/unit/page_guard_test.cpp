@@ -83,5 +83,45 @@ TEST(PageGuard, AGestureAllowsOneRequestShortlyAfterIt) {
   EXPECT_FALSE(gate.Take(9002 + GestureGate::kFreshMs));
 }
 
+TEST(PageGuard, OnlyANavigationThePlayerStartedLatelyMayDownload) {
+  PlayerNavigations started;
+  EXPECT_FALSE(started.StartedByPlayer("http://a/file.zip", 0, false)) << "nothing started";
+  started.Started("http://a/file.zip", 1000);
+  EXPECT_FALSE(started.StartedByPlayer("http://a/other.zip", 1000, true)) << "another address";
+  EXPECT_TRUE(started.StartedByPlayer("http://a/file.zip", 1500, false)) << "asked, kept";
+  EXPECT_TRUE(started.StartedByPlayer("http://a/file.zip", 1500, true)) << "used up";
+  EXPECT_FALSE(started.StartedByPlayer("http://a/file.zip", 1600, true)) << "one click, one file";
+
+  started.Started("http://a/old.zip", 2000);
+  EXPECT_FALSE(
+      started.StartedByPlayer("http://a/old.zip", 2001 + PlayerNavigations::kKeptMs, false))
+      << "too long ago";
+  EXPECT_FALSE(started.StartedByPlayer("http://a/old.zip", 2000, false)) << "forgotten for good";
+
+  // Many clicks keep only the newest few.
+  for (std::size_t i = 0; i <= PlayerNavigations::kKept; ++i)
+    started.Started("http://a/" + std::to_string(i), 3000);
+  EXPECT_FALSE(started.StartedByPlayer("http://a/0", 3000, false));
+  EXPECT_TRUE(started.StartedByPlayer("http://a/1", 3000, false));
+}
+
+TEST(PageGuard, AHiddenWindowDismissesScriptDialogsAndLetsThePageGo) {
+  struct Case {
+    ScriptDialog Dialog;
+    bool Confirmed;
+  };
+  const Case cases[] = {
+      {ScriptDialog::Alert, true},
+      {ScriptDialog::Confirm, false},
+      {ScriptDialog::Prompt, false},
+      {ScriptDialog::BeforeUnload, true},
+  };
+  for (const Case& c : cases) {
+    const ScriptDialogAnswer answer = HiddenWindowAnswer(c.Dialog);
+    EXPECT_EQ(answer.Confirmed, c.Confirmed) << static_cast<int>(c.Dialog);
+    EXPECT_FALSE(answer.Entered) << "nothing typed";
+  }
+}
+
 }  // namespace
 }  // namespace tavrel

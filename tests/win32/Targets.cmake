@@ -33,6 +33,7 @@ target_compile_options(unit_tests PRIVATE -Wno-restrict)
 add_executable(
   win32_tests
   ${PROJECT_SOURCE_DIR}/tests/win32/browser_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/win32/page_rules_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/win32/program_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/win32/services_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/win32/tray_test.cpp
@@ -40,4 +41,4 @@ add_executable(
   ${PROJECT_SOURCE_DIR}/tests/win32/TestSupport.cpp
   ${TAVREL_WIN32_RC})
 target_link_libraries(win32_tests PRIVATE tavrel_win32 tavrel_channels_project tavrel_core
-                                          tavrel_wine_main iphlpapi ws2_32 tavrel_options)
+                                          tavrel_wine_main iphlpapi ws2_32 urlmon tavrel_options)
