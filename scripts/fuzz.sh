@@ -4,7 +4,8 @@
 # in fuzz/corpus/. A crash or a broken property ends the script with a non-zero exit; the input that
 # did it is kept in build-fuzz/crashes/. Inputs the fuzzers find are kept in build-fuzz/corpus/ for
 # the next run.
-# Usage: scripts/fuzz.sh [seconds] [target...]   (targets: catalogue launch_rules desktop_entry)
+# Usage: scripts/fuzz.sh [seconds] [target...]
+#   targets: catalogue launch_rules percent_encoding desktop_entry
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-fuzz"
@@ -12,7 +13,7 @@ seconds=${1:-600}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(catalogue launch_rules desktop_entry)
+  targets=(catalogue launch_rules percent_encoding desktop_entry)
 fi
 "$top/scripts/install-deps.sh"
 cmake -S "$top/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gtk/GLibHandles.h"
+#include "platform/WebAddress.h"
 
 namespace tavrel::gtk {
 
@@ -20,24 +21,6 @@ class NavigationRequest final : public TNavigationRequest {
   ObjectPtr<WebKitURIRequest> request_;
 };
 
-// The engine reads the new address of a request as Latin-1 text; UTF-8 text beyond ASCII must
-// reach it percent-encoded, as its own parser encodes such text in an address.
-std::string EncodeBeyondAscii(const std::string& url) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : url) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      out += c;
-      continue;
-    }
-    out += '%';
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0F];
-  }
-  return out;
-}
-
 }  // namespace
 
 NavigationRequestPtr KeepRequest(WebKitURIRequest* request) {
@@ -47,7 +30,8 @@ NavigationRequestPtr KeepRequest(WebKitURIRequest* request) {
 void LoadRequest(WebKitWebView* view, const std::string& url, const NavigationRequestPtr& request) {
   const auto* kept = dynamic_cast<const NavigationRequest*>(request.get());
   if (kept) {
-    // The same request object carries the page's method, body and headers.
+    // The same request object carries the page's method, body and headers. The engine reads its
+    // new address as Latin-1 text.
     webkit_uri_request_set_uri(kept->Get(), EncodeBeyondAscii(url).c_str());
     webkit_web_view_load_request(view, kept->Get());
   } else {
