@@ -1,7 +1,8 @@
 # The windows' pictures, shared by the Linux and the Windows build: resources/artwork.tsv lists
-# them; the drawings under resources/art are rendered to PNG at the sizes it gives, and the list
-# becomes the header core/Artwork.h (in the build folder) that names them for the code. Each
-# backend packs the pictures its own way (a GResource bundle, Win32 resources).
+# them; the drawings under resources/art are rendered to PNG at the sizes it gives, and once more
+# at twice those sizes for screens scaled by two, and the list becomes the header core/Artwork.h
+# (in the build folder) that names them for the code. Each backend packs the pictures its own way
+# (a GResource bundle, Win32 resources).
 include_guard(GLOBAL)
 
 # The drawings' renderer, which both the windows' pictures and the program's icon need.
@@ -18,6 +19,8 @@ endmacro()
 #   TAVREL_ARTWORK_PNGS    the rendered pictures, under <out_dir>
 #   TAVREL_ARTWORK_NAMES   their paths relative to <out_dir>, as "enter/background.png"
 #   TAVREL_ARTWORK_SIZES   resource path, width and height of each ("/tavrel/enter/background.png")
+#   TAVREL_ARTWORK_2X_PNGS, TAVREL_ARTWORK_2X_NAMES, TAVREL_ARTWORK_2X_SIZES
+#                          the same for the renderings at twice the size ("enter/background@2x.png")
 function(tavrel_artwork out_dir)
   tavrel_find_renderer()
   # The renderer writes true-colour pictures; as palette pictures they take a third of the room
@@ -39,6 +42,9 @@ function(tavrel_artwork out_dir)
   set(pngs)
   set(names)
   set(picture_sizes)
+  set(pngs_2x)
+  set(names_2x)
+  set(picture_sizes_2x)
   set(declarations)  # the header's body
   set(line_number 0)
   set(preamble TRUE)  # the file's own comment, up to its first empty line
@@ -67,20 +73,36 @@ function(tavrel_artwork out_dir)
     if(NOT EXISTS ${svg})
       message(FATAL_ERROR "${artwork_list}:${line_number}: no drawing resources/art/${name}.svg")
     endif()
-    set(png ${out_dir}/${name}.png)
-    get_filename_component(png_dir ${png} DIRECTORY)
-    add_custom_command(
-      OUTPUT ${png}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${png_dir}
-      COMMAND ${TAVREL_RSVG_CONVERT} --width=${width} --height=${height} --format=png
-              --output=${png} ${svg}
-      COMMAND ${TAVREL_PNGQUANT} --force --speed 1 --strip --output ${png} -- ${png}
-      DEPENDS ${svg}
-      COMMENT "Rendering ${name}.png (${width} x ${height})"
-      VERBATIM)
-    list(APPEND pngs ${png})
-    list(APPEND names ${name}.png)
-    list(APPEND picture_sizes /tavrel/${name}.png ${width} ${height})
+    set(png_dir ${out_dir}/${name})
+    get_filename_component(png_dir ${png_dir} DIRECTORY)
+    foreach(scale 1 2)
+      math(EXPR scaled_width "${width} * ${scale}")
+      math(EXPR scaled_height "${height} * ${scale}")
+      if(scale EQUAL 1)
+        set(file ${name}.png)
+      else()
+        set(file ${name}@${scale}x.png)
+      endif()
+      set(png ${out_dir}/${file})
+      add_custom_command(
+        OUTPUT ${png}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${png_dir}
+        COMMAND ${TAVREL_RSVG_CONVERT} --width=${scaled_width} --height=${scaled_height}
+                --format=png --output=${png} ${svg}
+        COMMAND ${TAVREL_PNGQUANT} --force --speed 1 --strip --output ${png} -- ${png}
+        DEPENDS ${svg}
+        COMMENT "Rendering ${file} (${scaled_width} x ${scaled_height})"
+        VERBATIM)
+      if(scale EQUAL 1)
+        list(APPEND pngs ${png})
+        list(APPEND names ${file})
+        list(APPEND picture_sizes /tavrel/${file} ${scaled_width} ${scaled_height})
+      else()
+        list(APPEND pngs_2x ${png})
+        list(APPEND names_2x ${file})
+        list(APPEND picture_sizes_2x /tavrel/${file} ${scaled_width} ${scaled_height})
+      endif()
+    endforeach()
     string(APPEND declarations
            "inline const TBitmap ${symbol}{\"/tavrel/${name}.png\", ${width}, ${height}};\n")
   endforeach()
@@ -110,6 +132,36 @@ namespace tavrel::artwork {
   set(TAVREL_ARTWORK_PNGS ${pngs} PARENT_SCOPE)
   set(TAVREL_ARTWORK_NAMES ${names} PARENT_SCOPE)
   set(TAVREL_ARTWORK_SIZES ${picture_sizes} PARENT_SCOPE)
+  set(TAVREL_ARTWORK_2X_PNGS ${pngs_2x} PARENT_SCOPE)
+  set(TAVREL_ARTWORK_2X_NAMES ${names_2x} PARENT_SCOPE)
+  set(TAVREL_ARTWORK_2X_SIZES ${picture_sizes_2x} PARENT_SCOPE)
+endfunction()
+
+# tavrel_render_sizes(<out_dir> <path> <size>...): renders the drawing resources/art/<path>.svg as
+# a square picture at each size, in true colour, to <out_dir>/<path>/<size>.png, for pictures a
+# desktop wants at the sizes it chooses (window icons, tray icons). Appends the files to
+# TAVREL_SIZED_PNGS and their paths relative to <out_dir> to TAVREL_SIZED_NAMES in the caller's
+# scope.
+function(tavrel_render_sizes out_dir path)
+  tavrel_find_renderer()
+  set(svg ${PROJECT_SOURCE_DIR}/resources/art/${path}.svg)
+  set(pngs ${TAVREL_SIZED_PNGS})
+  set(names ${TAVREL_SIZED_NAMES})
+  foreach(size IN LISTS ARGN)
+    set(png ${out_dir}/${path}/${size}.png)
+    add_custom_command(
+      OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}/${path}
+      COMMAND ${TAVREL_RSVG_CONVERT} --width=${size} --height=${size} --format=png --output=${png}
+              ${svg}
+      DEPENDS ${svg}
+      COMMENT "Rendering ${path} at ${size} x ${size}"
+      VERBATIM)
+    list(APPEND pngs ${png})
+    list(APPEND names ${path}/${size}.png)
+  endforeach()
+  set(TAVREL_SIZED_PNGS ${pngs} PARENT_SCOPE)
+  set(TAVREL_SIZED_NAMES ${names} PARENT_SCOPE)
 endfunction()
 
 # tavrel_render_icon(<out_dir> <size>...): renders the program's icon drawing at each size, in

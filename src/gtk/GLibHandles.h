@@ -1,6 +1,6 @@
 // Small owners of what GLib hands out: a GObject reference, a GError a call may set, memory from
-// g_malloc (strings, arrays), a key file and a GVariant reference. Each frees what it holds when
-// it goes, so no path out of a function forgets to.
+// g_malloc (strings, arrays), a string array, a key file and a GVariant reference. Each frees what
+// it holds when it goes, so no path out of a function forgets to.
 #pragma once
 
 #include <glib-object.h>
@@ -23,6 +23,12 @@ struct GFree {
 template <typename T>
 using GMemory = std::unique_ptr<T, GFree>;
 using OwnedString = GMemory<gchar>;
+
+struct GStrvFree {
+  void operator()(gchar** strings) const noexcept { g_strfreev(strings); }
+};
+// A null-terminated array of strings, as g_strsplit and the resource listings return it.
+using StrvPtr = std::unique_ptr<gchar*, GStrvFree>;
 
 struct GKeyFileUnref {
   void operator()(GKeyFile* file) const noexcept { g_key_file_unref(file); }

@@ -1,9 +1,12 @@
 #include "gtk/GtkCompat.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 
 #include <string>
+#include <vector>
 
 namespace tavrel::gtk {
 
@@ -55,6 +58,63 @@ void PopupMenuAtScreenArea(GtkMenu* menu, const GdkRectangle& area, GdkGravity g
                          GDK_GRAVITY_NORTH_WEST, trigger);
   if (trigger)
     gdk_event_free(trigger);
+}
+
+namespace {
+
+// The X window of a realized top-level window on an X11 display; None otherwise.
+Window TopLevelXid(GtkWidget* window, Display** xdisplay) {
+  GdkWindow* gdk_window = gtk_widget_get_window(window);
+  if (!gdk_window || !GDK_IS_X11_WINDOW(gdk_window))
+    return None;
+  *xdisplay = GDK_WINDOW_XDISPLAY(gdk_window);
+  return GDK_WINDOW_XID(gdk_window);
+}
+
+std::vector<XRectangle> XRectangles(const cairo_region_t* region) {
+  std::vector<XRectangle> rects;
+  const int count = cairo_region_num_rectangles(region);
+  rects.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(region, i, &r);
+    rects.push_back({static_cast<short>(r.x), static_cast<short>(r.y),
+                     static_cast<unsigned short>(r.width), static_cast<unsigned short>(r.height)});
+  }
+  return rects;
+}
+
+}  // namespace
+
+void SetWindowShape(GtkWidget* window, const cairo_region_t* pixels) {
+  Display* xdisplay = nullptr;
+  const Window xid = TopLevelXid(window, &xdisplay);
+  if (xid == None)
+    return;
+  std::vector<XRectangle> rects = XRectangles(pixels);
+  for (const int kind : {ShapeBounding, ShapeInput}) {
+    XShapeCombineRectangles(xdisplay, xid, kind, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                            ShapeSet, YXBanded);
+  }
+}
+
+void SetOpaqueRegion(GtkWidget* window, const cairo_region_t* pixels) {
+  Display* xdisplay = nullptr;
+  const Window xid = TopLevelXid(window, &xdisplay);
+  if (xid == None)
+    return;
+  std::vector<unsigned long> data;  // Xlib's format 32 is an array of long
+  const int count = cairo_region_num_rectangles(pixels);
+  for (int i = 0; i < count; ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(pixels, i, &r);
+    for (const int value : {r.x, r.y, r.width, r.height})
+      data.push_back(static_cast<unsigned long>(value));
+  }
+  const Atom property = XInternAtom(xdisplay, "_NET_WM_OPAQUE_REGION", False);
+  XChangeProperty(xdisplay, xid, property, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data.data()),
+                  static_cast<int>(data.size()));
 }
 
 }  // namespace tavrel::gtk

@@ -29,4 +29,14 @@ void StatusIconSetVisible(GtkStatusIcon* icon, bool visible);
 // gravity the corner of the area the menu's top-left corner goes to.
 void PopupMenuAtScreenArea(GtkMenu* menu, const GdkRectangle& area, GdkGravity gravity);
 
+// X11 only: a top-level window's shape, for what it shows and for what takes the pointer, in the
+// screen's pixels. GDK takes shapes in its own units, which a scale factor of 2 makes two pixels
+// wide, too coarse for the edge of a picture drawn at that scale.
+void SetWindowShape(GtkWidget* window, const cairo_region_t* pixels);
+
+// X11 only: the part of a top-level window that is opaque (_NET_WM_OPAQUE_REGION), in the
+// screen's pixels, for the same reason; compositors draw nothing under it and may shade only
+// around it.
+void SetOpaqueRegion(GtkWidget* window, const cairo_region_t* pixels);
+
 }  // namespace tavrel::gtk

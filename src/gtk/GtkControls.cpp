@@ -6,6 +6,7 @@
 #include "gtk/GtkCanvas.h"
 #include "gtk/GtkCommon.h"
 #include "gtk/GtkPeers.h"
+#include "gtk/GtkPictures.h"
 #include "gtk/GtkToolkit.h"
 
 namespace tavrel::gtk {
@@ -82,20 +83,30 @@ class GtkImagePeer final : public ControlPeer {
     return area;
   }
 
-  static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+  static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
     auto* self = static_cast<GtkImagePeer*>(data);
     Guarded([&] {
-      GdkPixbuf* pixbuf = LoadPicture(self->image_.Picture().Resource);
-      if (!pixbuf)
+      const TBitmap& picture = self->image_.Picture();
+      cairo_surface_t* surface =
+          PictureSurface(picture.Resource, gtk_widget_get_scale_factor(widget));
+      GdkPixbuf* designed = LoadPicture(picture.Resource);
+      if (!surface || !designed)
         return;
-      const int width = gdk_pixbuf_get_width(pixbuf);
-      const int height = gdk_pixbuf_get_height(pixbuf);
+      const int width = gdk_pixbuf_get_width(designed);
+      const int height = gdk_pixbuf_get_height(designed);
       cairo_save(cr);
-      if (self->image_.Stretch && width > 0 && height > 0) {
-        cairo_scale(cr, static_cast<double>(self->image_.Width()) / width,
-                    static_cast<double>(self->image_.Height()) / height);
+      cairo_set_source_surface(cr, surface, 0, 0);
+      if (self->image_.Stretch && width > 0 && height > 0 && self->image_.Width() > 0 &&
+          self->image_.Height() > 0) {
+        cairo_matrix_t stretch;
+        cairo_matrix_init_scale(&stretch, static_cast<double>(width) / self->image_.Width(),
+                                static_cast<double>(height) / self->image_.Height());
+        cairo_pattern_set_matrix(cairo_get_source(cr), &stretch);
+        // Stretched pixels at the picture's edges take the edge's colour, not a fade to nothing.
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_rectangle(cr, 0, 0, self->image_.Width(), self->image_.Height());
+        cairo_clip(cr);
       }
-      gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
       cairo_paint(cr);
       cairo_restore(cr);
     });

@@ -1,13 +1,17 @@
 // The form's peer: a top-level window whose canvas holds the controls. Implemented: the form's
 // own hit-test answers (moving and sizing from its surface, with the cursors), a see-through form
-// shaped to its pictures and controls, the window's bounds kept apart from the desktop's answers
-// to older requests, presses on its surface handed to the windowless controls.
+// shaped to its pictures and controls in the screen's pixels at any scale factor (and, for
+// compositors, drawn with an alpha channel and an opaque region of that shape only), the window's
+// icon at every size the build made, the window's bounds kept apart from the desktop's answers to
+// older requests, presses on its surface handed to the windowless controls.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gtk/GLibHandles.h"
 #include "gtk/GtkCanvas.h"
 #include "gtk/GtkCommon.h"
+#include "gtk/GtkCompat.h"
 #include "gtk/GtkPeers.h"
 #include "gtk/GtkPictures.h"
 #include "gtk/GtkToolkit.h"
@@ -76,9 +80,9 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     }
     gtk_window_set_role(GTK_WINDOW(window_), form.Name().c_str());
     gtk_window_set_title(GTK_WINDOW(window_), form.Caption().c_str());
-    if (GdkPixbuf* icon = LoadPicture(form.Icon.Resource)) {
-      gtk_window_set_icon(GTK_WINDOW(window_), icon);
-    }
+    SetIcon();
+    if (form.TransparentColor)
+      MakeSeeThrough();
     if (form.MinWidth > 0 || form.MinHeight > 0) {
       GdkGeometry hints{};
       hints.min_width = form.MinWidth;
@@ -86,13 +90,17 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
       gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
     canvas_ = CanvasNew();
-    CanvasSetColor(canvas_, form.Color());
+    CanvasSetColor(canvas_, CanvasColor());
     gtk_widget_add_events(
         canvas_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
     gtk_container_add(GTK_CONTAINER(window_), canvas_);
     gtk_widget_show(canvas_);
     Connect(window_, "delete-event", OnDelete, this);
     Connect(window_, "configure-event", OnConfigure, this);
+    if (form.TransparentColor) {
+      g_signal_connect_after(window_, "size-allocate", G_CALLBACK(OnAllocated), this);
+      Connect(window_, "notify::scale-factor", OnScaleChanged, this);
+    }
     Connect(canvas_, "button-press-event", OnPress, this);
     Connect(canvas_, "button-release-event", OnRelease, this);
     Connect(canvas_, "motion-notify-event", OnMotion, this);
@@ -100,11 +108,18 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     SyncBounds();
     // A form's window exists, hidden, from the form's creation on, as tools expect of it.
     gtk_widget_realize(window_);
+    // A see-through form draws its own edge: with frame extents of nothing declared, compositors
+    // and window managers add no shadow, which would show through the see-through parts (picom's
+    // and mutter's rule for windows that draw their own frame).
+    if (form.TransparentColor)
+      gdk_window_set_shadow_width(gtk_widget_get_window(window_), 0, 0, 0, 0);
   }
 
   ~GtkFormPeer() override {
     if (shape_idle_)
       g_source_remove(shape_idle_);
+    if (opaque_)
+      cairo_region_destroy(opaque_);
     if (settle_timeout_)
       g_source_remove(settle_timeout_);
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -149,7 +164,7 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
   }
 
   void SyncText() override { gtk_window_set_title(GTK_WINDOW(window_), form_.Caption().c_str()); }
-  void SyncLook() override { CanvasSetColor(canvas_, form_.Color()); }
+  void SyncLook() override { CanvasSetColor(canvas_, CanvasColor()); }
   void Refresh() override { gtk_widget_queue_draw(window_); }
   void Invalidate() override { gtk_widget_queue_draw(window_); }
   void SetFocus() override { gtk_window_present(GTK_WINDOW(window_)); }
@@ -201,20 +216,59 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
   }
 
  private:
+  // Every size the build made of the icon, so each desktop picks the one it shows (a task bar's
+  // 16 pixels, a switcher's 256) instead of scaling one.
+  void SetIcon() {
+    const std::vector<GdkPixbuf*>& sizes = PictureSizes(form_.Icon.Resource);
+    if (!sizes.empty()) {
+      GList* icons = nullptr;
+      for (GdkPixbuf* icon : sizes)
+        icons = g_list_append(icons, icon);
+      gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
+      g_list_free(icons);
+    } else if (GdkPixbuf* icon = LoadPicture(form_.Icon.Resource)) {
+      gtk_window_set_icon(GTK_WINDOW(window_), icon);
+    }
+  }
+
+  // A compositor draws what a window's pixels say, whatever its shape (Xwayland passes no shape
+  // on): with an alpha channel, the see-through parts are transparent pixels as well as outside
+  // the shape, and the window paints no background of its own there.
+  void MakeSeeThrough() {
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
+      gtk_widget_set_visual(window_, visual);
+      has_alpha_ = true;
+    }
+    // Without a background GTK declares no part of the window opaque, which leaves the opaque
+    // region to ApplyShape.
+    SetWidgetCss(window_, "window { background-color: transparent; background-image: none; }");
+  }
+
+  // The form's colour is its see-through colour: with an alpha channel it is left undrawn.
+  [[nodiscard]] std::optional<TColor> CanvasColor() const {
+    if (form_.TransparentColor && has_alpha_)
+      return std::nullopt;
+    return form_.Color();
+  }
+
   // A see-through form is shaped to its pictures' opaque pixels and its other controls, so the
-  // rest of it neither shows nor takes the mouse, with or without a compositor.
+  // rest of it neither shows nor takes the mouse, with or without a compositor. The shape is
+  // taken in the screen's pixels from the pictures as drawn at its scale factor, so no pixel of
+  // a picture's edge is cut off or shows the window behind it.
   void ApplyShape() {
     if (!form_.TransparentColor)
       return;
+    const int scale = gtk_widget_get_scale_factor(window_);
     cairo_region_t* shape = cairo_region_create();
     for (TControl* child : form_.Controls()) {
       if (!child->Visible())
         continue;
       const TRect& b = child->BoundsRect();
-      const cairo_rectangle_int_t rect{b.Left, b.Top, b.Width, b.Height};
+      const cairo_rectangle_int_t rect{b.Left * scale, b.Top * scale, b.Width * scale,
+                                       b.Height * scale};
       if (const auto* image = dynamic_cast<const TImage*>(child)) {
-        cairo_region_t* mask = ImageMask(*image);
-        cairo_region_translate(mask, b.Left, b.Top);
+        cairo_region_t* mask = ImageMask(*image, scale);
+        cairo_region_translate(mask, rect.x, rect.y);
         cairo_region_intersect_rectangle(mask, &rect);
         cairo_region_union(shape, mask);
         cairo_region_destroy(mask);
@@ -222,11 +276,24 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
         cairo_region_union_rectangle(shape, &rect);
       }
     }
-    const cairo_rectangle_int_t client{0, 0, form_.Width(), form_.Height()};
+    const cairo_rectangle_int_t client{0, 0, form_.Width() * scale, form_.Height() * scale};
     cairo_region_intersect_rectangle(shape, &client);
-    gtk_widget_shape_combine_region(window_, shape);
-    gtk_widget_input_shape_combine_region(window_, shape);
-    cairo_region_destroy(shape);
+    SetWindowShape(window_, shape);
+    if (opaque_)
+      cairo_region_destroy(opaque_);
+    opaque_ = shape;
+    SetOpaqueRegion(window_, opaque_);
+  }
+
+  // GTK declares the opaque region anew as the window is laid out; the shape's stays.
+  static void OnAllocated(GtkWidget*, GdkRectangle*, gpointer data) {
+    auto* self = static_cast<GtkFormPeer*>(data);
+    if (self->opaque_)
+      SetOpaqueRegion(self->window_, self->opaque_);
+  }
+
+  static void OnScaleChanged(GtkWidget*, GParamSpec*, gpointer data) {
+    static_cast<GtkFormPeer*>(data)->QueueShape();
   }
 
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -317,6 +384,8 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
   GtkWidget* window_ = nullptr;
   GtkWidget* canvas_ = nullptr;
   guint shape_idle_ = 0;
+  bool has_alpha_ = false;            // drawn with an alpha channel
+  cairo_region_t* opaque_ = nullptr;  // the see-through form's shape, in the screen's pixels
   TRect requested_;
   std::optional<TRect> last_report_;
   guint settle_timeout_ = 0;

@@ -1,18 +1,36 @@
-// Pictures on the screen: drawing the program's artwork, and the opaque part of a picture that
-// shapes a see-through window.
+// Pictures on the screen: drawing the program's artwork at the screen's scale factor (the build
+// renders every picture at its designed size and at twice that size), the opaque part of the
+// picture drawn that shapes a see-through window, and the sets of sizes made for window and tray
+// icons.
 #pragma once
 
 #include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/Controls.h"
 
 namespace tavrel::gtk {
 
-// The opaque part of an image control, in its own coordinates; cached, as the artwork never
-// changes during a run. The caller owns the result.
-[[nodiscard]] cairo_region_t* ImageMask(const TImage& image);
+// The picture to draw for a resource on a screen of that scale factor, at the designed size in the
+// surface's own units (its device scale says how many pixels each holds): the rendering at twice
+// the size where the scale is 2 or more and the build made one, else the designed picture. Loaded
+// once and kept for the run; null when the program has no such resource. The caller does not own
+// the result.
+[[nodiscard]] cairo_surface_t* PictureSurface(const std::string& resource, int scale);
 
-// Draws a picture with its top-left corner at the origin, at its own size.
-void PaintPicture(cairo_t* cr, const TBitmap& bitmap);
+// The opaque part of an image control as drawn on a screen of that scale factor, in that screen's
+// pixels from the control's top-left corner; cached, as the artwork never changes during a run.
+// The caller owns the result.
+[[nodiscard]] cairo_region_t* ImageMask(const TImage& image, int scale);
+
+// Draws a picture with its top-left corner at the origin, at its own size, for a screen of that
+// scale factor.
+void PaintPicture(cairo_t* cr, const TBitmap& bitmap, int scale);
+
+// Every size the build rendered a picture's drawing at for desktops that choose a size (window
+// and tray icons), smallest first; none where it made no such set. The caller does not own them.
+[[nodiscard]] const std::vector<GdkPixbuf*>& PictureSizes(const std::string& resource);
 
 }  // namespace tavrel::gtk

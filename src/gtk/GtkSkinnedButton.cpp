@@ -37,7 +37,7 @@ class GtkGraphicPeer final : public GraphicPeer {
     if (bitmap.Empty())
       return;
     if (painting_) {
-      PaintPicture(painting_, bitmap);
+      PaintPicture(painting_, bitmap, gtk_widget_get_scale_factor(box_.Widget()));
       return;
     }
     // Outside a paint the picture must show at once, and must not be painted over by the
@@ -55,13 +55,13 @@ class GtkGraphicPeer final : public GraphicPeer {
     return box;
   }
 
-  static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+  static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
     auto* self = static_cast<GtkGraphicPeer*>(data);
     Guarded([&] {
       if (self->pending_) {
         const TBitmap bitmap = *self->pending_;
         self->pending_.reset();
-        PaintPicture(cr, bitmap);
+        PaintPicture(cr, bitmap, gtk_widget_get_scale_factor(widget));
         return;
       }
       self->painting_ = cr;

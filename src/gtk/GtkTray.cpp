@@ -1,20 +1,24 @@
 // The tray icon's peer. Where a StatusNotifierWatcher is on the session bus (KDE Plasma, GNOME
 // with the AppIndicator extension, most panels) the icon is a StatusNotifierItem over GDBus: the
-// program's 16 x 16 picture as pixmap data, title, Activate as the click, and the menu exported
-// with libdbusmenu. Otherwise, where an XEmbed tray manager holds the screen's tray selection, it
-// is a GtkStatusIcon. With neither the icon is not available, and the forms do without it.
-// Limits: no tooltip, attention or overlay icons; Scroll and SecondaryActivate do nothing.
+// program's picture as pixmap data at every size the build made (for panels of 16 to 64 pixels at
+// scale 1 and 2), the icon's name where the icon is installed, title, Activate as the click, and
+// the menu exported with libdbusmenu. Otherwise, where an XEmbed tray manager holds the screen's
+// tray selection, it is a GtkStatusIcon. With neither the icon is not available, and the forms do
+// without it. Limits: no tooltip, attention or overlay icons; Scroll and SecondaryActivate do
+// nothing.
 #include <libdbusmenu-glib/server.h>
 #include <libdbusmenu-gtk/parser.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gtk/GLibHandles.h"
 #include "gtk/GtkCommon.h"
 #include "gtk/GtkCompat.h"
 #include "gtk/GtkPeers.h"
+#include "gtk/GtkPictures.h"
 
 namespace tavrel::gtk {
 
@@ -85,11 +89,15 @@ bool NameHasOwner(GDBusConnection* bus, const char* name) {
   return owned;
 }
 
-// The picture as StatusNotifierItem pixmaps want it: ARGB32 in network byte order.
-GVariant* IconPixmaps(GdkPixbuf* picture) {
+// The name under which the program's icon is installed in the icon theme.
+constexpr const char* kIconName = "tavrel";
+
+// The pictures as StatusNotifierItem pixmaps want them: ARGB32 in network byte order, one per
+// size, so the panel picks the size it shows instead of scaling one.
+GVariant* IconPixmaps(const std::vector<GdkPixbuf*>& pictures) {
   GVariantBuilder pixmaps;
   g_variant_builder_init(&pixmaps, G_VARIANT_TYPE("a(iiay)"));
-  if (picture) {
+  for (GdkPixbuf* picture : pictures) {
     const ObjectPtr<GdkPixbuf> rgba(gdk_pixbuf_add_alpha(picture, FALSE, 0, 0, 0));
     const int width = gdk_pixbuf_get_width(rgba.get());
     const int height = gdk_pixbuf_get_height(rgba.get());
@@ -108,6 +116,23 @@ GVariant* IconPixmaps(GdkPixbuf* picture) {
     g_variant_builder_add(&pixmaps, "(iiay)", width, height, &bytes);
   }
   return g_variant_builder_end(&pixmaps);
+}
+
+// The tray icon at every size the build made, or the one picture where it made no set.
+std::vector<GdkPixbuf*> TrayPictures(const std::string& resource) {
+  std::vector<GdkPixbuf*> pictures = PictureSizes(resource);
+  if (pictures.empty()) {
+    if (GdkPixbuf* picture = LoadPicture(resource))
+      pictures.push_back(picture);
+  }
+  return pictures;
+}
+
+// A panel looks an icon's name up in its own theme and shows nothing where it finds none, so the
+// name goes out only where the icon is installed for the desktop to find.
+bool IconInstalled() {
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  return theme && gtk_icon_theme_has_icon(theme, kIconName);
 }
 
 class GtkTrayPeer final : public TrayPeer {
@@ -348,14 +373,16 @@ class GtkTrayPeer final : public TrayPeer {
     if (name == "WindowId")
       return g_variant_new_int32(0);
     if (name == "IconPixmap")
-      return IconPixmaps(LoadPicture(self->tray_.Icon.Resource));
+      return IconPixmaps(TrayPictures(self->tray_.Icon.Resource));
     if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap")
-      return IconPixmaps(nullptr);
-    if (name == "IconThemePath" || name == "IconName" || name == "OverlayIconName" ||
-        name == "AttentionIconName" || name == "AttentionMovieName")
+      return IconPixmaps({});
+    if (name == "IconName")
+      return g_variant_new_string(IconInstalled() ? kIconName : "");
+    if (name == "IconThemePath" || name == "OverlayIconName" || name == "AttentionIconName" ||
+        name == "AttentionMovieName")
       return g_variant_new_string("");
     if (name == "ToolTip")
-      return g_variant_new("(s@a(iiay)ss)", "", IconPixmaps(nullptr), "", "");
+      return g_variant_new("(s@a(iiay)ss)", "", IconPixmaps({}), "", "");
     if (name == "ItemIsMenu")
       return g_variant_new_boolean(FALSE);
     if (name == "Menu")

@@ -112,7 +112,9 @@ TEST_P(StatusNotifierTray, F9HidesToAnItemThatBringsTheWindowBackAndEndsTheGame)
   const std::string item = watcher->LiveItems().front();
   EXPECT_EQ(watcher->StringProperty(item, "Title"), "Tavrel");
   EXPECT_EQ(watcher->StringProperty(item, "Status"), "Active");
-  EXPECT_EQ(watcher->IconPixmapSizes(item), (std::vector<std::pair<int, int>>{{16, 16}}));
+  const auto sizes = watcher->IconPixmapSizes(item);
+  EXPECT_NE(std::find(sizes.begin(), sizes.end(), std::pair<int, int>{16, 16}), sizes.end())
+      << "the item has no 16 x 16 picture";
   EXPECT_EQ(watcher->MenuLabels(item), GetParam().MenuLabels);
 
   ASSERT_TRUE(watcher->Activate(item)) << "the item does not answer a click";

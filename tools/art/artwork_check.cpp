@@ -1,6 +1,6 @@
 // Checks the artwork as the program gets it: from the linked resource bundle, at the sizes given on
 // the command line (path width height ...), with the see-through and opaque parts the windows
-// rely on.
+// rely on, in the designed pictures and in their renderings at twice the size ("...@2x.png").
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdio>
@@ -8,11 +8,21 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr const char* kBackground = "/tavrel/enter/background.png";
+constexpr std::string_view kDouble = "@2x";
+
+// The designed picture's path and the scale of the rendering at path.
+std::pair<std::string, int> Designed(const std::string& path) {
+  const std::string::size_type at = path.rfind(kDouble);
+  if (at != std::string::npos && path.compare(at + kDouble.size(), std::string::npos, ".png") == 0)
+    return {path.substr(0, at) + ".png", 2};
+  return {path, 1};
+}
 
 struct Point {
   int x, y;
@@ -61,6 +71,7 @@ struct Picture {
   }
 };
 
+// path is a designed picture's path.
 bool IsSkin(std::string_view path) {
   for (std::string_view state : {"-normal.png", "-over.png", "-down.png"}) {
     if (path.ends_with(state))
@@ -82,34 +93,44 @@ void CheckOpaque(const std::string& path, const Picture& p) {
   }
 }
 
-void CheckBackground(const Picture& p) {
+// The designed spots, in a rendering at scale: a designed pixel covers scale x scale of its pixels.
+void CheckBackground(const std::string& path, const Picture& p, int scale) {
   const int w = gdk_pixbuf_get_width(p.pixbuf);
   const int h = gdk_pixbuf_get_height(p.pixbuf);
   auto where = [](int x, int y) { return std::to_string(x) + "," + std::to_string(y); };
+  auto alpha_all = [&](int x, int y, int want) {
+    for (int dy = 0; dy < scale; ++dy) {
+      for (int dx = 0; dx < scale; ++dx) {
+        if (p.Alpha(x * scale + dx, y * scale + dy) != want)
+          return false;
+      }
+    }
+    return true;
+  };
   // The window's shape follows the alpha, so half-covered pixels would make its edge uncertain.
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const int a = p.Alpha(x, y);
       if (a != 0 && a != 255) {
-        Fail(std::string(kBackground) + ": partly see-through pixel at " + where(x, y));
+        Fail(path + ": partly see-through pixel at " + where(x, y));
         return;
       }
     }
   }
   for (const Point& s : kClearSpots) {
-    if (p.Alpha(s.x, s.y) != 0)
-      Fail(std::string(kBackground) + ": opaque at " + where(s.x, s.y));
+    if (!alpha_all(s.x, s.y, 0))
+      Fail(path + ": opaque at designed " + where(s.x, s.y));
   }
   for (const Point& s : kSolidSpots) {
-    if (p.Alpha(s.x, s.y) != 255) {
-      Fail(std::string(kBackground) + ": see-through at " + where(s.x, s.y));
+    if (!alpha_all(s.x, s.y, 255)) {
+      Fail(path + ": see-through at designed " + where(s.x, s.y));
     }
   }
   for (const Rect& r : kSolidAreas) {
     for (int y = r.y; y < r.y + r.h; ++y) {
       for (int x = r.x; x < r.x + r.w; ++x) {
-        if (p.Alpha(x, y) != 255) {
-          Fail(std::string(kBackground) + ": see-through under a control at " + where(x, y));
+        if (!alpha_all(x, y, 255)) {
+          Fail(path + ": see-through under a control at designed " + where(x, y));
           y = r.y + r.h;
           break;
         }
@@ -145,33 +166,62 @@ int main(int argc, char** argv) {
            " x " + std::to_string(height));
       continue;
     }
-    if (IsSkin(path))
+    const auto [designed, scale] = Designed(path);
+    if (IsSkin(designed))
       CheckOpaque(path, p);
-    if (path == kBackground)
-      CheckBackground(p);
+    if (designed == kBackground)
+      CheckBackground(path, p, scale);
   }
   if (pictures.find(kBackground) == pictures.end())
     Fail(std::string(kBackground) + " not listed");
 
-  // A button's three skins must look different from each other.
+  // Each rendering at twice the size has the designed picture's outline: the windows take their
+  // shape from the picture they draw, so a pixel must not change sides between the two.
   for (const auto& [path, p] : pictures) {
-    if (!path.ends_with("-normal.png"))
+    const auto [designed, scale] = Designed(path);
+    const auto one = pictures.find(designed);
+    if (scale == 1 || one == pictures.end() || !gdk_pixbuf_get_has_alpha(one->second.pixbuf))
       continue;
-    const std::string stem = path.substr(0, path.size() - std::string_view("-normal.png").size());
-    const std::string normal = p.Bytes();
-    for (const char* state : {"-over.png", "-down.png"}) {
-      auto other = pictures.find(stem + state);
-      if (other == pictures.end()) {
-        Fail(stem + state + " missing");
-      } else if (other->second.Bytes() == normal) {
-        Fail(stem + state + " looks the same as " + path);
+    const int w = gdk_pixbuf_get_width(one->second.pixbuf);
+    const int h = gdk_pixbuf_get_height(one->second.pixbuf);
+    int differing = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const bool solid = one->second.Alpha(x, y) > 127;
+        for (int d = 0; d < scale * scale; ++d) {
+          if ((p.Alpha(x * scale + d % scale, y * scale + d / scale) > 127) != solid)
+            ++differing;
+        }
       }
     }
-    auto over = pictures.find(stem + "-over.png");
-    auto down = pictures.find(stem + "-down.png");
-    if (over != pictures.end() && down != pictures.end() &&
-        over->second.Bytes() == down->second.Bytes()) {
-      Fail(stem + "-down.png looks the same as " + stem + "-over.png");
+    // Anti-aliased edges of a small picture may fall either way by a pixel; a shifted or
+    // missing part changes far more.
+    if (differing > (w + h) * scale * 2)
+      Fail(path + ": " + std::to_string(differing) + " pixels change sides against " + designed);
+  }
+
+  // A button's three skins must look different from each other.
+  for (const auto& [path, p] : pictures) {
+    for (const std::string suffix : {"-normal.png", "-normal@2x.png"}) {
+      if (!path.ends_with(suffix))
+        continue;
+      const std::string stem = path.substr(0, path.size() - suffix.size());
+      const std::string end = suffix.substr(std::string_view("-normal").size());
+      const std::string normal = p.Bytes();
+      for (const std::string state : {"-over", "-down"}) {
+        auto other = pictures.find(stem + state + end);
+        if (other == pictures.end()) {
+          Fail(stem + state + end + " missing");
+        } else if (other->second.Bytes() == normal) {
+          Fail(stem + state + end + " looks the same as " + path);
+        }
+      }
+      auto over = pictures.find(stem + "-over" + end);
+      auto down = pictures.find(stem + "-down" + end);
+      if (over != pictures.end() && down != pictures.end() &&
+          over->second.Bytes() == down->second.Bytes()) {
+        Fail(stem + "-down" + end + " looks the same as " + stem + "-over" + end);
+      }
     }
   }
 

@@ -25,7 +25,7 @@ void DieWithParent(gpointer) {
 }  // namespace
 
 VirtualScreen& VirtualScreen::Shared() {
-  static VirtualScreen screen;
+  static VirtualScreen screen{kWidth, kHeight};
   return screen;
 }
 
@@ -39,7 +39,7 @@ bool VirtualScreen::Start() {
     return false;
   }
   const std::string ready_fd = std::to_string(ready[1]);
-  const std::string geometry = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+  const std::string geometry = std::to_string(width_) + "x" + std::to_string(height_) + "x24";
   std::vector<const char*> argv = {"Xvfb",     "-displayfd",     ready_fd.c_str(), "-screen",
                                    "0",        geometry.c_str(), "-nolisten",      "tcp",
                                    "-noreset", "+extension",     "XTEST",          nullptr};

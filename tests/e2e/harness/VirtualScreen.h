@@ -1,4 +1,5 @@
-// The X server the tests run on: one Xvfb per test binary, on a display number it picks itself.
+// The X server the tests run on: one Xvfb per test binary, on a display number it picks itself;
+// a test that needs a screen of another size starts one of its own.
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +16,12 @@ class VirtualScreen {
   // The one screen of this test binary.
   [[nodiscard]] static VirtualScreen& Shared();
 
+  // A screen of another size, started by Start.
+  VirtualScreen(int width, int height) : width_(width), height_(height) {}
+  ~VirtualScreen() { Stop(); }
+  VirtualScreen(const VirtualScreen&) = delete;
+  VirtualScreen& operator=(const VirtualScreen&) = delete;
+
   // Starts Xvfb unless it runs; false, with Error() saying why, when it cannot.
   bool Start();
   void Stop() noexcept;
@@ -24,9 +31,8 @@ class VirtualScreen {
   [[nodiscard]] const std::string& Error() const { return error_; }
 
  private:
-  VirtualScreen() = default;
-  ~VirtualScreen() { Stop(); }
-
+  int width_;
+  int height_;
   pid_t pid_ = -1;
   std::string display_;
   std::string error_;

@@ -1,0 +1,248 @@
+// The program on a 3840 x 2160 screen scaled by two (GDK_SCALE=2), as on a player's 4K monitor:
+// the launcher at twice its size, drawn from the artwork rendered at twice the size pixel for
+// pixel (no picture enlarged, no seam round the close button) and shaped to that picture; window
+// icons from 16 to 256 pixels; the tray icon at every size a panel may want, with its name where
+// the icon is installed.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "harness/CompositorProfile.h"
+#include "harness/E2eTest.h"
+#include "harness/GamePages.h"
+#include "harness/TrayHosts.h"
+#include "harness/VirtualScreen.h"
+
+namespace tavrel::e2e {
+namespace {
+
+constexpr int kScale = 2;
+constexpr int kScreenWidth = 3840;
+constexpr int kScreenHeight = 2160;
+
+// The launcher's controls that are not pictures, in designed pixels.
+const std::vector<Box> kControlBoxes = {
+    {370, 195, 675, 360}, {1050, 60, 36, 36},  {448, 119, 130, 60}, {594, 119, 130, 60},
+    {741, 119, 130, 60},  {888, 120, 130, 60}, {971, 582, 64, 13},
+};
+constexpr Box kCloseButton{1050, 60, 36, 36};
+
+// A picture the build rendered, read from the build's artwork folder.
+struct Picture {
+  explicit Picture(const std::string& path)
+      : pixbuf(gdk_pixbuf_new_from_file((std::string{TAVREL_E2E_ART_DIR} + "/" + path).c_str(),
+                                        nullptr)) {}
+  ~Picture() {
+    if (pixbuf) {
+      g_object_unref(pixbuf);
+    }
+  }
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+
+  [[nodiscard]] int Width() const { return gdk_pixbuf_get_width(pixbuf); }
+  [[nodiscard]] int Height() const { return gdk_pixbuf_get_height(pixbuf); }
+  [[nodiscard]] const guchar* At(int x, int y) const {
+    return gdk_pixbuf_read_pixels(pixbuf) +
+           static_cast<std::ptrdiff_t>(y) * gdk_pixbuf_get_rowstride(pixbuf) +
+           static_cast<std::ptrdiff_t>(x) * gdk_pixbuf_get_n_channels(pixbuf);
+  }
+  [[nodiscard]] int Alpha(int x, int y) const {
+    return gdk_pixbuf_get_has_alpha(pixbuf) ? At(x, y)[3] : 255;
+  }
+  [[nodiscard]] Rgb Colour(int x, int y) const {
+    const guchar* p = At(x, y);
+    return {p[0], p[1], p[2]};
+  }
+
+  GdkPixbuf* pixbuf;
+};
+
+// A screen of its own, 3840 x 2160, on which the program runs with GDK_SCALE=2.
+class ScaledScreen : public E2eTest {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(screen_.Start()) << screen_.Error();
+    x_ = std::make_unique<XSession>(screen_.Display());
+    x_->PaintDesktop(kDesktopColour);
+    environment_changes_["DISPLAY"] = screen_.Display();
+    environment_changes_["GDK_SCALE"] = std::to_string(kScale);
+  }
+
+  // The launcher once its login page shows.
+  std::optional<WindowState> ShowLauncher() {
+    Start(121);
+    const Seen shown = WaitForWindow("Form1", [](const WindowState& w) { return w.Viewable; });
+    EXPECT_TRUE(shown.Held) << "the launcher is not shown; program " << program_->Status();
+    if (!shown.Held) {
+      return std::nullopt;
+    }
+    const WindowState& launcher = *shown.Last;
+    EXPECT_TRUE(WaitFor([&] {
+      return x_->Capture(launcher.Left + (kPanelLeft + kPanelWidth / 2) * kScale,
+                         launcher.Top + (kPanelTop + kPanelHeight / 2) * kScale, 1, 1)
+                 .At(0, 0) == kLoginPageColour;
+    })) << "the login page does not show";
+    return launcher;
+  }
+
+  VirtualScreen screen_{kScreenWidth, kScreenHeight};
+};
+
+TEST_F(ScaledScreen, TheLauncherShowsAndIsShapedByTheArtworkAtTwiceItsSize) {
+  const Picture background("enter/background@2x.png");
+  const Picture close("enter/close-normal@2x.png");
+  ASSERT_TRUE(background.pixbuf && close.pixbuf) << "the build made no artwork at twice the size";
+  ASSERT_EQ(background.Width(), 1115 * kScale);
+
+  const auto shown = ShowLauncher();
+  ASSERT_TRUE(shown);
+  const WindowState& launcher = *shown;
+  // At its designed place and size, in the screen's pixels.
+  EXPECT_EQ(launcher.Left, 360 * kScale);
+  EXPECT_EQ(launcher.Top, 125 * kScale);
+  ASSERT_EQ(launcher.Width, 1134 * kScale);
+  ASSERT_EQ(launcher.Height, 691 * kScale);
+  x_->MovePointer(10, 10);
+
+  const std::vector<Box> shape =
+      ShapeBoxes(screen_.Display(), launcher.Id, XSession::Shape::Bounding);
+  const std::vector<Box> input = ShapeBoxes(screen_.Display(), launcher.Id, XSession::Shape::Input);
+  std::vector<bool> shown_at(static_cast<std::size_t>(launcher.Width * launcher.Height), false);
+  std::vector<bool> input_at(shown_at.size(), false);
+  for (const auto& [boxes, marks] : {std::pair{&shape, &shown_at}, std::pair{&input, &input_at}}) {
+    for (const Box& box : *boxes) {
+      for (int y = std::max(box.Top, 0); y < std::min(box.Top + box.Height, launcher.Height); ++y) {
+        for (int x = std::max(box.Left, 0); x < std::min(box.Left + box.Width, launcher.Width);
+             ++x) {
+          (*marks)[Index(x, y, launcher.Width)] = true;
+        }
+      }
+    }
+  }
+
+  // Every pixel of the picture that no control covers: opaque ones show the picture's own pixel
+  // and belong to the shape; see-through ones show the desktop and take no pointer.
+  const Image shot = x_->Capture(launcher.Left, launcher.Top, launcher.Width, launcher.Height);
+  ASSERT_TRUE(shot.SavePng(OutputDir() / "launcher-scale-2.png"));
+  int other_colour = 0;
+  int not_shaped = 0;
+  int shaped_clear = 0;
+  for (int y = 0; y < launcher.Height; ++y) {
+    for (int x = 0; x < launcher.Width; ++x) {
+      if (AnyContains(kControlBoxes, x / kScale, y / kScale)) {
+        continue;
+      }
+      const auto at = Index(x, y, launcher.Width);
+      const bool opaque = x < background.Width() && background.Alpha(x, y) == 255;
+      if (opaque) {
+        other_colour += shot.At(x, y) == background.Colour(x, y) ? 0 : 1;
+        not_shaped += shown_at[at] && input_at[at] ? 0 : 1;
+      } else {
+        shaped_clear += !shown_at[at] && !input_at[at] && shot.At(x, y) == kDesktopColour ? 0 : 1;
+      }
+    }
+  }
+  EXPECT_EQ(other_colour, 0) << "pixels of the picture differ from the artwork at twice the size";
+  EXPECT_EQ(not_shaped, 0) << "opaque pixels of the picture are cut out of the window's shape";
+  EXPECT_EQ(shaped_clear, 0) << "see-through pixels of the picture are part of the window";
+
+  // The close button is its skin at twice the size to the last pixel: no seam of the panel's
+  // colour round it.
+  int seam = 0;
+  for (int y = 0; y < close.Height(); ++y) {
+    for (int x = 0; x < close.Width(); ++x) {
+      seam += shot.At(kCloseButton.Left * kScale + x, kCloseButton.Top * kScale + y) ==
+                      close.Colour(x, y)
+                  ? 0
+                  : 1;
+    }
+  }
+  EXPECT_EQ(seam, 0) << "pixels of the close button differ from its skin at twice the size";
+
+  // Window icons for every size a desktop shows, up to a switcher's 256 pixels.
+  std::vector<std::pair<int, int>> icons = WindowIconSizes(screen_.Display(), launcher.Id);
+  std::sort(icons.begin(), icons.end());
+  EXPECT_EQ(
+      icons,
+      (std::vector<std::pair<int, int>>{
+          {16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {96, 96}, {128, 128}, {256, 256}}));
+}
+
+// --- Tray icon --------------------------------------------------------------------------------
+
+struct TrayIconCase {
+  std::string Name;
+  bool IconInstalled;
+  std::string IconName;
+};
+
+void PrintTo(const TrayIconCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
+class ScaledTray : public ScaledScreen, public ::testing::WithParamInterface<TrayIconCase> {};
+
+// A panel picks the size it shows from the item's pixmaps, 16 to 64 pixels and twice that on a
+// screen scaled by two; where the icon is installed it may look its name up in its theme.
+TEST_P(ScaledTray, TheItemOffersTheIconAtEverySizeAPanelShows) {
+  if (GetParam().IconInstalled) {
+    const auto apps = sandbox_->DataHome() / "icons/hicolor/48x48/apps";
+    std::filesystem::create_directories(apps);
+    std::filesystem::copy_file(std::string{TAVREL_E2E_ICON_DIR} + "/48x48/apps/tavrel.png",
+                               apps / "tavrel.png");
+  }
+  const std::string address = StartSessionBus();
+  ASSERT_FALSE(HasFailure());
+  std::unique_ptr<StatusNotifierWatcher> watcher;
+  try {
+    watcher = std::make_unique<StatusNotifierWatcher>(address);
+  } catch (const std::exception& error) {
+    FAIL() << error.what();
+  }
+  const std::string game_path = "/game/121/start";
+  server_->Route(game_path, {GamePage("Tavrel")});
+  server_->Route("/login/121",
+                 {LaunchingLoginPage({.How = LaunchBy::PostForm,
+                                      .Addresses = {"client://loadgame|" + Address(game_path)}})});
+  Start(121);
+  const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
+  ASSERT_TRUE(game.Held) << "the game window is not shown; program " << program_->Status();
+  const ScreenPoint centre = GamePageCentre(*game.Last);
+  ASSERT_TRUE(WaitFor([&] {
+    return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
+  })) << "the game page does not show";
+  x_->Click(centre.X, centre.Y);
+  x_->PressKeys({"F9"});
+  ASSERT_TRUE(WaitFor([&] { return watcher->LiveItems().size() == 1; }))
+      << "F9 puts no item in the tray";
+  const std::string item = watcher->LiveItems().front();
+
+  std::vector<std::pair<int, int>> sizes = watcher->IconPixmapSizes(item);
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{16, 16},
+                                                     {22, 22},
+                                                     {24, 24},
+                                                     {32, 32},
+                                                     {44, 44},
+                                                     {48, 48},
+                                                     {64, 64},
+                                                     {96, 96},
+                                                     {128, 128}}));
+  EXPECT_EQ(watcher->StringProperty(item, "IconName"), GetParam().IconName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Icons, ScaledTray,
+                         ::testing::Values(TrayIconCase{"NotInstalled", false, ""},
+                                           TrayIconCase{"Installed", true, "tavrel"}),
+                         [](const auto& info) { return info.param.Name; });
+
+}  // namespace
+}  // namespace tavrel::e2e
