@@ -85,6 +85,13 @@ MoveResult MoveWithoutReplacing(const std::string& from, const std::string& to) 
     close(taken);
     return {Outcome::Failed, error};
   }
+  // Another program that opened the name meanwhile without asking for a new file writes into
+  // ours: then the name is its, and our empty file is no longer ours to replace.
+  struct stat before {};
+  if (fstat(taken, &before) != 0 || before.st_size != 0) {
+    close(taken);
+    return {Outcome::NameTaken, EEXIST};
+  }
   // Held open until the end: a FUSE file system keeps a replaced file that is still open under
   // a hidden name, and removes it when it is closed.
   if (rename(from.c_str(), to.c_str()) == 0) {

@@ -165,13 +165,15 @@ class SaveDownload {
     name_ = target.substr(slash + 1);
     if (name_.size() > kMaxFileNameBytes)
       return DownloadProblem::NameTooLong;
+    // First: the player's word to replace covers only a file that was there when they gave it,
+    // not one that appears once our folder does.
+    replace_ = g_file_test(target.c_str(), G_FILE_TEST_EXISTS);
     std::string folder = target.substr(0, slash + 1) + ".tavrel-download-XXXXXX";
     if (!g_mkdtemp(folder.data())) {
       detail_ = g_strerror(errno);
       return ProblemOf(errno);
     }
     directory_ = target.substr(0, slash + 1);
-    replace_ = g_file_test(target.c_str(), G_FILE_TEST_EXISTS);
     folder_ = folder;
     part_ = folder + "/" + FitFileName(name_, kMaxDestinationBytes);
     return std::nullopt;

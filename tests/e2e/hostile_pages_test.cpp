@@ -333,6 +333,24 @@ class SaveDownload : public HostilePage, public ::testing::WithParamInterface<Sa
     return {};
   }
 
+  // A file of the player's, written and closed, and there as written.
+  [[nodiscard]] static ::testing::AssertionResult WritePlayersFile(const fs::path& path) {
+    const std::string content = "the player's " + path.filename().string();
+    std::ofstream out{path, std::ios::binary};
+    out << content;
+    out.close();
+    if (!out || ReadFile(path) != content)
+      return ::testing::AssertionFailure() << "cannot write " << path;
+    return ::testing::AssertionSuccess();
+  }
+
+  [[nodiscard]] int RequestsFor(const std::string& path) const {
+    int count = 0;
+    for (const Request& request : server_->Requests())
+      count += request.Path() == path ? 1 : 0;
+    return count;
+  }
+
   [[nodiscard]] static bool Arriving(const fs::path& folder) {
     for (const std::string& name : Entries(folder)) {
       if (name.starts_with(kArriving))
@@ -355,7 +373,7 @@ TEST_P(SaveDownload, NeverLosesTheDownloadOrThePlayersFiles) {
   const fs::path folder = PrepareFolder(save.Where);
   std::set<std::string> expected = Entries(folder);
   for (const std::string& name : save.There) {
-    std::ofstream{folder / name, std::ios::binary} << "the player's " << name;
+    ASSERT_TRUE(WritePlayersFile(folder / name));
     expected.insert(name);
   }
   std::string content(save.Bytes, '\0');
@@ -385,14 +403,16 @@ TEST_P(SaveDownload, NeverLosesTheDownloadOrThePlayersFiles) {
   ASSERT_TRUE(WaitFor([&] { return Arriving(folder) || Notice(); }))
       << "the download neither arrives nor says why not";
   for (const std::string& name : save.Meanwhile) {
-    std::ofstream{folder / name, std::ios::binary} << "the player's " << name;
+    ASSERT_TRUE(WritePlayersFile(folder / name));
     expected.insert(name);
   }
   server_->Release("/download/file");
 
   if (!save.SavedAs.empty()) {
     EXPECT_TRUE(WaitFor([&] { return ReadFile(folder / save.SavedAs) == content; }))
-        << "the download is not at " << save.SavedAs;
+        << "the download is not at " << save.SavedAs << "; the folder holds "
+        << ::testing::PrintToString(Entries(folder)) << "; the server was asked for it "
+        << RequestsFor("/download/file") << " times";
     expected.insert(save.SavedAs);
     EXPECT_TRUE(WaitFor([&] { return !Arriving(folder); })) << "the arrival folder stays";
   }
