@@ -68,16 +68,15 @@ void TForm3::Edit1Change(TControl*) {
 }
 
 // Flash keeps no data this client could reach, so its box removes nothing and reports nothing.
+// The game window shows the busy cursor while the removal runs; success is reported once it is
+// over, and only if all of it went.
 void TForm3::Button1Click(TControl*) {
-  if (!ConfirmsCleaning(Edit1.Text()))
+  if (!ConfirmsCleaning(Edit1.Text()) || !CheckBox1.Checked() || !Form2)
     return;
-  Application().SetWaitCursor(true);
-  if (CheckBox1.Checked()) {
-    if (Form2)
-      Form2->DeleteIECache();
-    ListBox1.AddItem("浏览器缓存清理成功！");
-  }
-  Application().SetWaitCursor(false);
+  Form2->DeleteIECache([this](bool removed) {
+    if (removed)
+      ListBox1.AddItem("浏览器缓存清理成功！");
+  });
 }
 
 }  // namespace tavrel

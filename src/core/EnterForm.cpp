@@ -19,6 +19,8 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr std::string_view kBlank = kBlankPage;
+// How long after the login step ran again for an ended process a second end stays ended.
+constexpr std::uint32_t kLoginRestartQuietMs = 60000;
 
 // Reads the root element's style; the script throws where a read fails.
 const std::string kRootLookupScript = WithRootElement("if(e!=null){var s=e.style;}return 'ok';");
@@ -143,6 +145,7 @@ void TForm1::BuildFormDescription() {
     WebBrowser1DocumentComplete(s, url);
   };
   WebBrowser1.OnDownloadComplete = [this](TWebBrowser* s) { WebBrowser1DownloadComplete(s); };
+  WebBrowser1.OnProcessEnded = [this](TWebBrowser* s) { WebBrowser1ProcessEnded(s); };
   GraphicControl11.SetOnClick([this](TControl* s) { GraphicControl11Click(s); });
   OnCloseQuery = [this](TForm* s, bool& can_close) { FormCloseQuery(s, can_close); };
   GraphicControl12.SetOnClick([this](TControl* s) { GraphicControl1Click(s); });
@@ -290,6 +293,19 @@ void TForm1::WebBrowser1DownloadComplete(TWebBrowser*) {
   if (ChannelId != 10 || WebBrowser1.Busy())
     return;
   WebBrowser1.ExecScript(kHideRootOverflowScript);
+}
+
+// The login page's process ended and the browser says so: the login step runs again, in a new
+// process. A page that ends its process again within a minute of that stays ended, so a page that
+// brings down every process it runs in is not started again and again.
+void TForm1::WebBrowser1ProcessEnded(TWebBrowser*) {
+  if (GameHandedOff)
+    return;
+  const std::uint32_t now = Machine().GetTickCount();
+  if (login_restarted_ && now - *login_restarted_ < kLoginRestartQuietMs)
+    return;
+  login_restarted_ = now;
+  OpenLoginPage();
 }
 
 void TForm1::GraphicControl11Click(TControl*) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,7 @@ class TForm1 : public TForm {
   void WebBrowser1NavigateComplete2(TWebBrowser* sender, const std::string& URL);
   void WebBrowser1DocumentComplete(TWebBrowser* sender, const std::string& URL);
   void WebBrowser1DownloadComplete(TWebBrowser* sender);
+  void WebBrowser1ProcessEnded(TWebBrowser* sender);
 
   void GraphicControl11Click(TControl* sender);
   void FormCloseQuery(TForm* sender, bool& CanClose);
@@ -90,6 +92,8 @@ class TForm1 : public TForm {
  private:
   void BuildFormDescription();
   void WriteLoadingBanner();
+  // When the login step last ran again for a page whose process had ended.
+  std::optional<std::uint32_t> login_restarted_;
   [[nodiscard]] Services& Machine() const { return Application().GetServices(); }
 };
 

@@ -1,5 +1,7 @@
 #include "core/GameForm.h"
 
+#include <utility>
+
 #include "core/Artwork.h"
 #include "core/HitTest.h"
 #include "core/PageText.h"
@@ -386,6 +388,12 @@ void TForm2::AEMessage(TMsg& Msg, bool& Handled) {
 }
 
 void TForm2::RefreshGame() {
+  // A refresh asked for while the cache is being cleaned loads once the cleaning is over, so the
+  // page and what it loads come from the server again.
+  if (cleaning_) {
+    refresh_after_cleaning_ = true;
+    return;
+  }
   const std::string location = WebBrowser1.LocationURL();
   if (location.empty() || Contains(location, kBlank))
     return;
@@ -444,8 +452,25 @@ void TForm2::TrayIcon1Click(TTrayIcon*) {
   ShowFromTray();
 }
 
-void TForm2::DeleteIECache() {
-  Machine().DeleteBrowserCache();
+// The removal runs in the engine's own time. Until it is over the cursor says so, and a second
+// request joins the one that runs rather than starting another over it.
+void TForm2::DeleteIECache(std::function<void(bool removed)> done) {
+  if (done)
+    cleaning_done_.push_back(std::move(done));
+  if (cleaning_)
+    return;
+  cleaning_ = true;
+  Application().SetWaitCursor(true);
+  Machine().DeleteBrowserCache([this](bool removed) { CleaningDone(removed); });
+}
+
+void TForm2::CleaningDone(bool removed) {
+  cleaning_ = false;
+  Application().SetWaitCursor(false);
+  for (auto& done : std::exchange(cleaning_done_, {}))
+    done(removed);
+  if (std::exchange(refresh_after_cleaning_, false))
+    RefreshGame();
 }
 
 // --- Document fitting ---------------------------------------------------------------------------

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/MyImage.h"
 #include "platform/Application.h"
@@ -95,7 +97,8 @@ class TForm2 : public TForm {
   void N6Click(TMenuItem* sender);
   void N7Click(TMenuItem* sender);
   void TrayIcon1Click(TTrayIcon* sender);
-  void DeleteIECache();
+  // done, when given, runs once the removal is over, with whether all of it went.
+  void DeleteIECache(std::function<void(bool removed)> done = {});
 
   void WebBrowser1DocumentComplete(TWebBrowser* sender, const std::string& URL);
   void WebBrowser1DownloadComplete(TWebBrowser* sender);
@@ -112,6 +115,10 @@ class TForm2 : public TForm {
   void HideToTray();
   void ShowFromTray();
   bool asking_to_exit_ = false;
+  void CleaningDone(bool removed);
+  bool cleaning_ = false;
+  bool refresh_after_cleaning_ = false;
+  std::vector<std::function<void(bool removed)>> cleaning_done_;
   void FitDocument();
   [[nodiscard]] Services& Machine() const { return Application().GetServices(); }
 };

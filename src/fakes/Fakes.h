@@ -182,7 +182,15 @@ class FakeServices : public Services {
   char PathSeparator() override { return Separator; }
   std::string ShortcutExtension() override { return Extension; }
   bool SaveShortcut(const TShortcut& shortcut, const std::string& path) override;
-  void DeleteBrowserCache() override { Log.Add("DeleteBrowserCache"); }
+  void DeleteBrowserCache(std::function<void(bool removed)> done) override {
+    Log.Add("DeleteBrowserCache");
+    Cleanings.push_back(std::move(done));
+  }
+  // Ends the removals asked for so far, as the engine would.
+  void FinishCleanings(bool removed = true) {
+    for (auto& done : std::exchange(Cleanings, {}))
+      done(removed);
+  }
 
   std::uint32_t TickCount = 0;
   TRect WorkAreaRect{0, 0, 1920, 1040};
@@ -198,6 +206,7 @@ class FakeServices : public Services {
   char Separator = '/';
   std::string Extension = ".desktop";
   std::vector<std::pair<std::string, TShortcut>> Shortcuts;  // path, contents
+  std::vector<std::function<void(bool removed)>> Cleanings;  // removals not yet over
 };
 
 // A ready application over the fakes.

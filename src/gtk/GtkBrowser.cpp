@@ -332,6 +332,8 @@ class GtkBrowserPeer final : public BrowserPeer {
           } else if (self->queue_.AwaitingBlank() && !webkit_web_view_is_loading(view)) {
             self->queue_.Release();
           }
+          if (std::exchange(self->end_untold_, false))
+            self->browser_.ProcessEnded();
           break;
         }
       }
@@ -425,6 +427,7 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   void ReplaceView() {
     dead_ = false;
+    end_untold_ = false;
     EndPaintWait();
     DropView();
     MakeView();
@@ -449,7 +452,12 @@ class GtkBrowserPeer final : public BrowserPeer {
       const std::string page = StoppedPage(last_address_, stop_reason_);
       webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(view_), page.c_str(),
                                           last_address_.c_str(), nullptr);
+      // The form hears of the end once the page saying so is there: a load asked for while the
+      // engine still loads that page in a new process is lost to it.
+      end_untold_ = true;
+      return;
     }
+    browser_.ProcessEnded();
   }
 
   // The engine's page for an address it cannot show, in place of a stand-in's address that may not
@@ -516,6 +524,7 @@ class GtkBrowserPeer final : public BrowserPeer {
   WebKitWebProcessTerminationReason stop_reason_ = WEBKIT_WEB_PROCESS_CRASHED;
   guint replace_idle_ = 0;
   bool dead_ = false;         // the view's process died and the view awaits its replacement
+  bool end_untold_ = false;   // the page saying the process ended loads; the form hears after
   unsigned bodies_held_ = 0;  // pages sent with a body into this view
   guint flush_idle_ = 0;
   unsigned paint_wait_ = 0;  // numbers the waits for a blank page to be painted

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <memory>
+#include <utility>
 
 #include <gtk/gtk.h>
 
@@ -166,65 +169,122 @@ bool GtkServices::SaveShortcut(const TShortcut& shortcut, const std::string& pat
 }
 
 namespace {
+
+// The engine's caches of responses, in memory and on disk, and the caches pages keep of them (the
+// Cache API's, the application cache). What pages store for themselves stays: cookies, local and
+// session storage, databases, service workers and what sites asked to be reached by HTTPS only.
+constexpr auto kCaches = static_cast<WebKitWebsiteDataTypes>(
+    WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_DISK_CACHE |
+    WEBKIT_WEBSITE_DATA_OFFLINE_APPLICATION_CACHE | WEBKIT_WEBSITE_DATA_DOM_CACHE);
+
+// A removal the engine has not answered in this time is taken as failed, so the window is not
+// left busy for good; its late answer is then of no interest.
 constexpr guint kCacheRemovalLimitSeconds = 30;
-// The engine stores a response in its disk cache a moment after the load; what was still on
-// its way when the cache was cleaned is cleaned again once it has landed.
+// The engine stores a response in its disk cache a moment after the load; what was still on its
+// way when the cache was cleaned is cleaned again once it has landed.
 constexpr guint kLateStoreSeconds = 4;
-guint g_late_store_cleaning = 0;
 
-WebKitWebsiteDataManager* DataManager() {
-  return webkit_web_context_get_website_data_manager(SharedWebContext());
-}
-
-constexpr auto kAllButCookies =
-    static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_ALL & ~WEBKIT_WEBSITE_DATA_COOKIES);
 }  // namespace
 
-void GtkServices::DeleteBrowserCache() {
-  // The caller's next navigation must not be served from what is being removed: wait here,
-  // turning the main loop the engine answers on, until the removal is done (or plainly stuck).
-  struct Wait {
-    GMainLoop* Loop = g_main_loop_new(nullptr, FALSE);
-    bool Done = false;
+// One removal at a time: a request while one runs waits for it and hears its outcome.
+struct GtkServices::CacheCleaning {
+  unsigned Run = 0;  // numbers the removals, so a late answer finds its own
+  bool Running = false;
+  bool FollowUp = false;  // the run cleans what landed after the one asked for
+  guint Limit = 0;
+  guint LateStore = 0;
+  std::vector<std::function<void(bool)>> Waiting;
+
+  struct Answer {
+    std::weak_ptr<CacheCleaning> Cleaning;
+    unsigned Run;
   };
-  auto* wait = new Wait;
-  webkit_website_data_manager_clear(
-      DataManager(), kAllButCookies, 0, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* w = static_cast<Wait*>(data);
-        webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
-                                                 nullptr);
-        w->Done = true;
-        if (g_main_loop_is_running(w->Loop))
-          g_main_loop_quit(w->Loop);
-      },
-      wait);
-  const guint limit = g_timeout_add_seconds(
-      kCacheRemovalLimitSeconds,
-      [](gpointer data) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(data));
-        return G_SOURCE_REMOVE;
-      },
-      wait->Loop);
-  if (!wait->Done)
-    g_main_loop_run(wait->Loop);
-  if (wait->Done) {
-    g_source_remove(limit);
-    g_main_loop_unref(wait->Loop);
-    delete wait;
+
+  static void Start(const std::shared_ptr<CacheCleaning>& self, bool follow_up) {
+    if (self->LateStore) {
+      g_source_remove(self->LateStore);
+      self->LateStore = 0;
+    }
+    self->Running = true;
+    self->FollowUp = follow_up;
+    const unsigned run = ++self->Run;
+    webkit_website_data_manager_clear(
+        webkit_web_context_get_website_data_manager(SharedWebContext()), kCaches, 0, nullptr,
+        OnCleared, new Answer{self, run});
+    self->Limit = g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, kCacheRemovalLimitSeconds, OnLimit,
+                                             new Answer{self, run}, DeleteAnswer);
   }
-  // Past the limit the removal still holds wait; it is left to it rather than freed under it.
-  if (g_late_store_cleaning)
-    g_source_remove(g_late_store_cleaning);
-  g_late_store_cleaning = g_timeout_add_seconds(
-      kLateStoreSeconds,
-      [](gpointer) -> gboolean {
-        g_late_store_cleaning = 0;
-        webkit_website_data_manager_clear(DataManager(), kAllButCookies, 0, nullptr, nullptr,
-                                          nullptr);
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
+
+  static void DeleteAnswer(gpointer data) { delete static_cast<Answer*>(data); }
+
+  static void OnCleared(GObject* source, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
+    ErrorHolder error;
+    const bool cleared = webkit_website_data_manager_clear_finish(
+                             WEBKIT_WEBSITE_DATA_MANAGER(source), result, error.Out()) != FALSE;
+    if (!cleared) {
+      std::fprintf(stderr, "tavrel: the browser cache was not cleaned: %s\n",
+                   error ? error.Get()->message : "no reason given");
+    }
+    if (auto self = answer->Cleaning.lock(); self && self->Running && self->Run == answer->Run)
+      Finish(self, cleared);
+  }
+
+  static gboolean OnLimit(gpointer data) {
+    const auto* answer = static_cast<const Answer*>(data);
+    if (auto self = answer->Cleaning.lock(); self && self->Running && self->Run == answer->Run) {
+      self->Limit = 0;
+      std::fprintf(stderr, "tavrel: the browser cache was not cleaned within %u s\n",
+                   kCacheRemovalLimitSeconds);
+      Finish(self, false);
+    }
+    return G_SOURCE_REMOVE;
+  }
+
+  static void Finish(const std::shared_ptr<CacheCleaning>& self, bool cleared) {
+    self->Running = false;
+    if (self->Limit) {
+      g_source_remove(self->Limit);
+      self->Limit = 0;
+    }
+    if (!self->FollowUp)
+      CleanLateStores(self);
+    for (auto& done : std::exchange(self->Waiting, {}))
+      Guarded([&] { done(cleared); });
+  }
+
+  // Cleans once more, a little later, for no one.
+  static void CleanLateStores(const std::shared_ptr<CacheCleaning>& self) {
+    self->LateStore = g_timeout_add_seconds_full(
+        G_PRIORITY_DEFAULT, kLateStoreSeconds,
+        [](gpointer data) -> gboolean {
+          if (auto cleaning = static_cast<std::weak_ptr<CacheCleaning>*>(data)->lock()) {
+            cleaning->LateStore = 0;
+            if (!cleaning->Running)
+              Start(cleaning, true);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new std::weak_ptr<CacheCleaning>(self),
+        [](gpointer data) { delete static_cast<std::weak_ptr<CacheCleaning>*>(data); });
+  }
+};
+
+GtkServices::GtkServices(LinkSource links)
+    : links_(std::move(links)), cleaning_(std::make_shared<CacheCleaning>()) {}
+
+GtkServices::~GtkServices() {
+  for (const guint source : {cleaning_->Limit, cleaning_->LateStore}) {
+    if (source)
+      g_source_remove(source);
+  }
+}
+
+void GtkServices::DeleteBrowserCache(std::function<void(bool removed)> done) {
+  if (done)
+    cleaning_->Waiting.push_back(std::move(done));
+  if (!cleaning_->Running)
+    CacheCleaning::Start(cleaning_, false);
 }
 
 }  // namespace tavrel::gtk

@@ -3,6 +3,8 @@
 // the shortcut, the shared web context for the browser cache. UI thread; the entry point owns it.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,7 +16,10 @@ namespace tavrel::gtk {
 class GtkServices final : public Services {
  public:
   // links: where the network adapters are read from; the machine's own unless a test says.
-  explicit GtkServices(LinkSource links = MachineLinks) : links_(std::move(links)) {}
+  explicit GtkServices(LinkSource links = MachineLinks);
+  ~GtkServices() override;
+  GtkServices(const GtkServices&) = delete;
+  GtkServices& operator=(const GtkServices&) = delete;
 
   std::uint32_t GetTickCount() override;
   TRect WorkArea() override;
@@ -27,13 +32,16 @@ class GtkServices final : public Services {
   std::optional<std::string> SpecialFolderPath(TSpecialFolder folder) override;
   bool FileExists(const std::string& path) override;
   bool SaveShortcut(const TShortcut& shortcut, const std::string& path) override;
-  void DeleteBrowserCache() override;
+  void DeleteBrowserCache(std::function<void(bool removed)> done) override;
 
  private:
+  struct CacheCleaning;
   LinkSource links_;
   // The adapters as the last enumeration listed them, so that adapter numbers stay stable.
   std::vector<HardwareAddress> adapters_;
   bool listed_ = false;
+  // Shared with the engine's answers, which may come after the services are gone.
+  std::shared_ptr<CacheCleaning> cleaning_;
 };
 
 }  // namespace tavrel::gtk

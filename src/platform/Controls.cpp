@@ -306,6 +306,11 @@ void TWebBrowser::DownloadComplete() {
     OnDownloadComplete(this);
 }
 
+void TWebBrowser::ProcessEnded() {
+  if (OnProcessEnded)
+    OnProcessEnded(this);
+}
+
 // --- Menus and tray icon ------------------------------------------------------------------------
 
 void TPopupMenu::SetCaption(TMenuItem& item, const std::string& caption) {

@@ -274,12 +274,16 @@ class TWebBrowser : public TWinControl {
   std::function<void(TWebBrowser*, const std::string& url)> OnNavigateComplete2;
   std::function<void(TWebBrowser*, const std::string& url)> OnDocumentComplete;
   std::function<void(TWebBrowser*)> OnDownloadComplete;
+  // The page's process ended (it crashed, or was killed for its memory); the browser shows a page
+  // saying so. Not every backend can tell.
+  std::function<void(TWebBrowser*)> OnProcessEnded;
 
   // Raised by the backend.
   void BeforeNavigate2(const std::string& url, const NavigationRequestPtr& request, bool& cancel);
   void NavigateComplete2(const std::string& url);
   void DocumentComplete(const std::string& url);
   void DownloadComplete();
+  void ProcessEnded();
 
  protected:
   void CreateOwnPeer(Toolkit& toolkit) override;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -81,8 +82,11 @@ class Services {
   // written.
   virtual bool SaveShortcut(const TShortcut& shortcut, const std::string& path) = 0;
 
-  // Removes every kind of the browsers' stored website data except cookies.
-  virtual void DeleteBrowserCache() = 0;
+  // Removes the browsers' caches: the responses kept in memory and on disk and the caches pages
+  // keep of them. What pages store for themselves (cookies, local and session storage, databases)
+  // stays. done runs once, on this thread, when the removal is over, with whether all of it
+  // went; it may run before the call returns. A call while a removal runs joins that one.
+  virtual void DeleteBrowserCache(std::function<void(bool removed)> done) = 0;
 };
 
 }  // namespace tavrel

@@ -113,8 +113,9 @@ bool Win32Services::SaveShortcut(const TShortcut& shortcut, const std::string& p
 }
 
 // The URL cache walk: one record buffer, grown when an entry does not fit and the entry read
-// again; every entry but cookies deleted; any other error ends the walk.
-void Win32Services::DeleteBrowserCache() {
+// again; every entry but cookies deleted; any other error ends the walk. The walk is over when
+// the call returns; it went whole when it ended at the last entry.
+void Win32Services::DeleteBrowserCache(std::function<void(bool removed)> done) {
   DWORD error = ERROR_INSUFFICIENT_BUFFER;
   DWORD size = 4096;
   std::vector<unsigned char> buffer;
@@ -151,6 +152,8 @@ void Win32Services::DeleteBrowserCache() {
   }
   if (walk != nullptr)
     FindCloseUrlCache(walk);
+  if (done)
+    done(error == ERROR_NO_MORE_ITEMS);
 }
 
 }  // namespace tavrel::win32

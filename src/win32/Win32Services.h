@@ -23,7 +23,7 @@ class Win32Services : public Services {
   char PathSeparator() override { return '\\'; }
   std::string ShortcutExtension() override { return ".lnk"; }
   bool SaveShortcut(const TShortcut& shortcut, const std::string& path) override;
-  void DeleteBrowserCache() override;
+  void DeleteBrowserCache(std::function<void(bool removed)> done) override;
 };
 
 }  // namespace tavrel::win32

@@ -1,6 +1,7 @@
 // The game window's commands on the real program: keys typed into the game page, F5 on a page
 // reached by a POST, and the window menu's cache cleaning.
 #include <glib.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "harness/E2eTest.h"
 #include "harness/GamePages.h"
+#include "harness/WebProcesses.h"
 
 namespace tavrel::e2e {
 namespace {
@@ -267,28 +269,52 @@ TEST_F(GameCommands, F5OnAPostedPageFetchesItAgainByGet) {
   EXPECT_EQ(pages.back().Target, kGamePath);
 }
 
-// The window menu's "清理缓存" empties the browser's cache at once: the page's script, which the
-// server allows to be kept for an hour, is fetched from the server again on the next load, and
-// the login's cookie is still sent with it.
-TEST_F(GameCommands, CleaningTheCacheFetchesAgainAndKeepsTheCookie) {
+// A game page that keeps what a game keeps: on its first load it stores a value in local storage,
+// session storage and IndexedDB; on each load it tells the server, at /kept, what it found there
+// before writing.
+std::string KeepingGamePage() {
+  return GamePage("Tavrel", kGamePageColour) +
+         "<script>var found={ls:localStorage.getItem('k')||'',ss:sessionStorage.getItem('k')||''};"
+         "localStorage.setItem('k','ls');sessionStorage.setItem('k','ss');"
+         "var open=indexedDB.open('game',1);"
+         "open.onupgradeneeded=function(){open.result.createObjectStore('s');};"
+         "open.onsuccess=function(){var tx=open.result.transaction('s','readwrite');"
+         "var store=tx.objectStore('s'),get=store.get('k');"
+         "get.onsuccess=function(){found.idb=get.result||'';store.put('idb','k');};"
+         "tx.oncomplete=function(){fetch('/kept?ls='+found.ls+'&ss='+found.ss+'&idb='+found.idb,"
+         "{cache:'no-store'});};};</script>";
+}
+
+// The window menu's "清理缓存" empties the browser's cache: the page's script, which the server
+// allows to be kept for an hour, is fetched from the server again on the next load, while the
+// login's cookie is still sent with it and what the page stored is still there.
+TEST_F(GameCommands, CleaningTheCacheFetchesAgainAndKeepsWhatThePageStored) {
   const std::string script = "/game/121/cached.js";
   server_->Route(script, {.Body = "fetch('/ran?'+Date.now(),{cache:'no-store'});",
                           .ContentType = "application/javascript",
                           .Headers = {{"Cache-Control", "max-age=3600"}}});
-  const WindowState game =
-      RunGame(GamePage("Tavrel", kGamePageColour) + "<script src=\"" + script + "\"></script>");
+  const WindowState game = RunGame(KeepingGamePage() + "<script src=\"" + script + "\"></script>");
   ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(WaitForRequests("/ran", 1)) << "the page's script did not run";
+  ASSERT_TRUE(WaitForRequests("/kept", 1)) << "the page did not store its values";
   const ScreenPoint centre = GamePageCentre(game);
   const auto refresh = [&] {
     x_->Click(centre.X, centre.Y);
     x_->PressKeys({"F5"});
   };
+  const auto last_kept = [&] {
+    const auto requests = server_->Requests();
+    const auto kept = std::find_if(requests.rbegin(), requests.rend(),
+                                   [](const Request& r) { return r.Path() == "/kept"; });
+    return kept == requests.rend() ? std::string{} : kept->Target;
+  };
 
-  // Kept: a refresh runs the script from the cache.
+  // Kept: a refresh runs the script from the cache, and finds the stored values.
   refresh();
   ASSERT_TRUE(WaitForRequests("/ran", 2)) << "F5 did not load the page again";
   ASSERT_EQ(RequestsFor(script), 1) << "the engine does not keep the script: nothing to clean";
+  ASSERT_TRUE(WaitForRequests("/kept", 2));
+  ASSERT_EQ(last_kept(), "/kept?ls=ls&ss=ss&idb=idb") << "the page's values do not last a reload";
 
   // What the cleaning must remove is on the disk by now, not only on its way there.
   ASSERT_TRUE(WaitFor([&] { return StoredInDiskCache(script); }))
@@ -308,7 +334,54 @@ TEST_F(GameCommands, CleaningTheCacheFetchesAgainAndKeepsTheCookie) {
   ASSERT_NE(fetched, again.rend());
   EXPECT_NE(fetched->Header("Cookie").value_or("").find(kLoginCookie), std::string::npos)
       << "the login's cookie was removed with the cache";
+  ASSERT_TRUE(WaitForRequests("/kept", 3));
+  EXPECT_EQ(last_kept(), "/kept?ls=ls&ss=ss&idb=idb")
+      << "what the page stored was removed with the cache";
   EXPECT_EQ(program_->Status(), "running");
+}
+
+// While the cache is being cleaned (the engine's network process is held still, so the cleaning
+// cannot end early) the player's input is harmless: the menu opens and a second "清理缓存" is
+// taken; F5 loads the page once the cleaning is over, so its script comes from the server again;
+// the exit button ends the program with 0 in the middle of a cleaning.
+TEST_F(GameCommands, InputWhileTheCacheIsCleanedIsHarmless) {
+  const std::string script = "/game/121/cached.js";
+  server_->Route(script, {.Body = "fetch('/ran?'+Date.now(),{cache:'no-store'});",
+                          .ContentType = "application/javascript",
+                          .Headers = {{"Cache-Control", "max-age=3600"}}});
+  const WindowState game =
+      RunGame(GamePage("Tavrel", kGamePageColour) + "<script src=\"" + script + "\"></script>");
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(WaitForRequests("/ran", 1)) << "the page's script did not run";
+  ASSERT_TRUE(WaitFor([&] { return StoredInDiskCache(script); }))
+      << "the engine never stores the script in its disk cache";
+  const std::vector<pid_t> network = EngineProcessesOf(program_->Pid(), "WebKitNetworkProcess");
+  ASSERT_EQ(network.size(), 1u) << "the program has no network process of its own";
+  const ScreenPoint centre = GamePageCentre(game);
+  const auto clean = [&] {
+    const auto menu = OpenWindowMenu(game);
+    ASSERT_TRUE(menu) << "the window menu does not open";
+    ChooseEntry(*menu, 2);
+    ASSERT_TRUE(WaitFor([&] { return !MenuShown(); })) << "the window menu does not close";
+  };
+
+  ASSERT_EQ(kill(network[0], SIGSTOP), 0);
+  clean();
+  clean();
+  x_->Click(centre.X, centre.Y);
+  x_->PressKeys({"F5"});
+  ASSERT_EQ(kill(network[0], SIGCONT), 0);
+  ASSERT_TRUE(WaitForRequests("/ran", 2)) << "F5 during the cleaning never loaded the page";
+  EXPECT_EQ(RequestsFor(script), 2) << "the page loaded before the cleaning was over";
+  EXPECT_EQ(RequestsFor(kGamePath), 2) << "one F5 loaded the page more than once";
+
+  ASSERT_EQ(kill(network[0], SIGSTOP), 0);
+  clean();
+  x_->Click(game.Left + game.Width - 2 - 5 - 124 + 93 + 15, game.Top + 2 + 15);
+  const bool exited = WaitFor([&] { return program_->Exited(); });
+  kill(network[0], SIGCONT);
+  EXPECT_TRUE(exited && program_->ExitCode() == 0)
+      << "the exit button during a cleaning left the program " << program_->Status();
 }
 
 // The window menu's first entry refreshes the page; its second hides the window, which, with no

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "harness/Sandbox.h"
 
@@ -43,7 +44,9 @@ TEST(Services, ShortcutsAreNeverWrittenOverOrThroughALink) {
   fs::remove_all(folder);
 }
 
-TEST_F(Backend, ClearingTheBrowserCacheKeepsTheCookies) {
+// The removal is the engine's, in its own time: each request hears when it is over, a second
+// one while the first runs included, and what pages store for themselves is still there.
+TEST_F(Backend, ClearingTheBrowserCacheKeepsWhatPagesStore) {
   BrowserForm form(*g_application);
   form.Browser.Navigate(server.Url("/store"));
   ASSERT_TRUE(RunUntil([&] { return form.Logged("document " + server.Url("/store")); }));
@@ -51,17 +54,17 @@ TEST_F(Backend, ClearingTheBrowserCacheKeepsTheCookies) {
                         "document.cookie = 'kept=1; max-age=3600'; localStorage.setItem('k', 'v');"
                         "localStorage.getItem('k')"),
             "v");
-  g_services->DeleteBrowserCache();
-  // The removal runs in the engine's own time; each look is a new page.
-  int looks = 0;
-  ASSERT_TRUE(RunUntil([&] {
-    const std::string page = "/look" + std::to_string(++looks);
-    form.Browser.Navigate(server.Url(page));
-    if (!RunUntil([&] { return form.Logged("document " + server.Url(page)); }))
-      return false;
-    return EvaluateNow(form.Browser, "String(localStorage.getItem('k'))") == "null";
-  }));
-  EXPECT_EQ(server.Requests("/look" + std::to_string(looks)).at(0).Cookie, "kept=1");
+  std::vector<bool> outcomes;
+  g_services->DeleteBrowserCache([&](bool removed) { outcomes.push_back(removed); });
+  g_services->DeleteBrowserCache([&](bool removed) { outcomes.push_back(removed); });
+  EXPECT_TRUE(outcomes.empty()) << "the removal did not wait for the engine";
+  ASSERT_TRUE(RunUntil([&] { return outcomes.size() == 2; }));
+  EXPECT_EQ(outcomes, (std::vector<bool>{true, true}));
+
+  form.Browser.Navigate(server.Url("/look"));
+  ASSERT_TRUE(RunUntil([&] { return form.Logged("document " + server.Url("/look")); }));
+  EXPECT_EQ(EvaluateNow(form.Browser, "String(localStorage.getItem('k'))"), "v");
+  EXPECT_EQ(server.Requests("/look").at(0).Cookie, "kept=1");
 }
 
 TEST(Services, FoldersComeFromTheUsersXdgSettings) {

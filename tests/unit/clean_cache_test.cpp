@@ -83,11 +83,19 @@ TEST_F(CleanCacheDialogTest, CleaningRemovesTheBrowserCacheOnlyWhenItsBoxIsCheck
   platform.Toolkit.Log.Clear();
   dialog->Button1.Click();
   EXPECT_EQ(platform.Services.Log.With("DeleteBrowserCache").size(), 1u);
+  EXPECT_EQ(platform.Toolkit.Log.With("App WaitCursor"), (Lines{"App WaitCursor on"}));
+  EXPECT_TRUE(dialog->ListBox1.Items().empty()) << "success reported before the removal is over";
+  platform.Services.FinishCleanings(true);
   EXPECT_EQ(dialog->ListBox1.Items(), (Lines{"浏览器缓存清理成功！"}));
   EXPECT_EQ(platform.Toolkit.Log.With("App WaitCursor"),
             (Lines{"App WaitCursor on", "App WaitCursor off"}));
-  // It neither closes itself nor clears its fields; a second run adds a second line.
+  // It neither closes itself nor clears its fields; a second run adds a second line, a run that
+  // failed none.
   dialog->Button1.Click();
+  platform.Services.FinishCleanings(true);
+  EXPECT_EQ(dialog->ListBox1.Items().size(), 2u);
+  dialog->Button1.Click();
+  platform.Services.FinishCleanings(false);
   EXPECT_EQ(dialog->ListBox1.Items().size(), 2u);
   EXPECT_EQ(dialog->Edit1.Text(), "Yes");
   EXPECT_TRUE(dialog->CheckBox1.Checked());

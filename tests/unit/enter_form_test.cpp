@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "core/Channels.h"
@@ -119,6 +120,32 @@ TEST_F(LauncherTest, LoginStepByChannel) {
     EXPECT_EQ(form.Caption(), c.caption);
     EXPECT_TRUE(p.Toolkit.Log.With("App ShowException").empty());
   }
+}
+
+// The login page's process ended: the login step loads the login page again, once; an end
+// within a minute of that is left as it is, a later one is recovered again. After the hand-off the
+// launcher is hidden for good and loads nothing.
+TEST_F(LauncherTest, ALoginPageWhoseProcessEndedIsLoadedAgainOnce) {
+  Start(121);
+  const std::string login(FindChannel(121)->LoginAddress);
+  const auto logins = [&] {
+    return std::count(browser().Navigations.begin(), browser().Navigations.end(), login);
+  };
+  ASSERT_EQ(logins(), 1);
+  services().TickCount = 0xFFFFF000u;  // the clock wraps in between
+  launcher->WebBrowser1.ProcessEnded();
+  EXPECT_EQ(logins(), 2);
+  services().TickCount += 59999;
+  launcher->WebBrowser1.ProcessEnded();
+  EXPECT_EQ(logins(), 2) << "a page that ends its process at once is loaded again and again";
+  services().TickCount += 1;
+  launcher->WebBrowser1.ProcessEnded();
+  EXPECT_EQ(logins(), 3);
+
+  services().TickCount += 120000;
+  EXPECT_TRUE(BeforeNavigate("client://loadgame|http://play.example.com/one"));
+  launcher->WebBrowser1.ProcessEnded();
+  EXPECT_EQ(logins(), 3);
 }
 
 TEST_F(LauncherTest, ManualAddressBarLoadsTypedTextUnchanged) {

@@ -442,14 +442,17 @@ TEST_F(GameWindowTest, MenuAndTrayHideShowCleanAndRestore) {
   game->PopupMenu2.ItemClicked(1);  // N7
   EXPECT_TRUE(game->Visible());
   EXPECT_FALSE(game->TrayIcon1.Visible());
-  // N3 empties the cache at once, without asking and without a message, and does nothing else:
-  // nothing runs between the click and these checks that could do it later.
+  // N3 starts emptying the cache at once, without asking and without a message; the cursor
+  // shows it busy until the removal is over.
   platform.Services.Log.Clear();
   platform.Toolkit.Log.Clear();
   const std::size_t navigations = browser().Navigations.size();
   game->PopupMenu1.ItemClicked(2);  // N3
   EXPECT_EQ(platform.Services.Log.Lines(), (Lines{"DeleteBrowserCache"}));
-  EXPECT_EQ(platform.Toolkit.Log.Lines(), Lines{}) << "N3 asked, showed or changed something";
+  EXPECT_EQ(platform.Toolkit.Log.Lines(), (Lines{"App WaitCursor on"}))
+      << "N3 asked, showed or changed something";
+  platform.Services.FinishCleanings();
+  EXPECT_EQ(platform.Toolkit.Log.Lines(), (Lines{"App WaitCursor on", "App WaitCursor off"}));
   EXPECT_EQ(browser().Navigations.size(), navigations);
   EXPECT_TRUE(game->Visible());
   game->SetWindowMode(1);
@@ -462,6 +465,37 @@ TEST_F(GameWindowTest, MenuAndTrayHideShowCleanAndRestore) {
 
 // Without a notification area the window is minimised instead of hidden, so the player keeps a
 // way back; the icon never shows.
+// While the cache is being cleaned a second N3 joins the cleaning that runs, and F5 and N1 load
+// the page once it is over, not from what is being removed; the cursor is busy until then.
+TEST_F(GameWindowTest, InputWhileTheCacheIsCleanedWaitsForIt) {
+  Create();
+  game->NavigateGame(121, "http://p.example.com/page", nullptr);
+  game->Show();
+  const std::size_t navigations = browser().Navigations.size();
+  platform.Toolkit.Log.Clear();
+  game->PopupMenu1.ItemClicked(2);  // N3
+  game->PopupMenu1.ItemClicked(2);
+  TMsg f5{1, WM_KEYDOWN, VK_F5, 0};
+  EXPECT_TRUE(platform.Application.FilterMessage(f5));
+  game->PopupMenu1.ItemClicked(0);  // N1
+  EXPECT_EQ(platform.Services.Log.With("DeleteBrowserCache").size(), 1u);
+  EXPECT_EQ(browser().Navigations.size(), navigations) << "a refresh went ahead of the cleaning";
+  EXPECT_EQ(platform.Toolkit.Log.With("App WaitCursor"), (Lines{"App WaitCursor on"}));
+
+  platform.Services.FinishCleanings(false);
+  EXPECT_EQ(platform.Toolkit.Log.With("App WaitCursor"),
+            (Lines{"App WaitCursor on", "App WaitCursor off"}));
+  ASSERT_EQ(browser().Navigations.size(), navigations + 1) << "the refreshes asked for make one";
+  EXPECT_EQ(browser().Navigations.back(), "http://p.example.com/page");
+
+  // Over is over: the next N3 cleans again and F5 loads at once.
+  game->PopupMenu1.ItemClicked(2);
+  EXPECT_EQ(platform.Services.Log.With("DeleteBrowserCache").size(), 2u);
+  platform.Services.FinishCleanings();
+  EXPECT_TRUE(platform.Application.FilterMessage(f5));
+  EXPECT_EQ(browser().Navigations.size(), navigations + 2);
+}
+
 TEST_F(GameWindowTest, WithoutANotificationAreaHidingMinimises) {
   platform.Toolkit.TrayAvailable = false;
   Create();

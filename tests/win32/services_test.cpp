@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <iphlpapi.h>
 
+#include <optional>
 #include <string>
 
 #include "core/EnterForm.h"
@@ -194,7 +195,9 @@ TEST(Win32Cache, WalkDeletesEveryEntryButCookiesAndRunsTwiceHarmlessly) {
   ASSERT_TRUE(InCache(small));
   ASSERT_TRUE(InCache(large));
 
-  services.DeleteBrowserCache();
+  std::optional<bool> removed;
+  services.DeleteBrowserCache([&](bool whole) { removed = whole; });
+  EXPECT_EQ(removed, true) << "the walk did not end at its last entry, or did not say";
   EXPECT_FALSE(InCache(small));
   EXPECT_FALSE(InCache(large));
   char cookie[256] = {};
@@ -202,7 +205,9 @@ TEST(Win32Cache, WalkDeletesEveryEntryButCookiesAndRunsTwiceHarmlessly) {
   ASSERT_TRUE(InternetGetCookieA("http://cache.example.com/", "session", cookie, &size));
   EXPECT_NE(std::string(cookie).find("kept"), std::string::npos) << cookie;
 
-  services.DeleteBrowserCache();
+  removed.reset();
+  services.DeleteBrowserCache([&](bool whole) { removed = whole; });
+  EXPECT_EQ(removed, true);
   size = sizeof cookie;
   EXPECT_TRUE(InternetGetCookieA("http://cache.example.com/", "session", cookie, &size));
 }

@@ -16,6 +16,12 @@ std::string ReadWholeFile(const fs::path& path) {
 }
 
 std::vector<pid_t> WebProcessesOf(pid_t program) {
+  return EngineProcessesOf(program, "WebKitWebProcess");
+}
+
+std::vector<pid_t> EngineProcessesOf(pid_t program, const std::string& process_name) {
+  // The kernel keeps the first 15 bytes of a process's name.
+  const std::string shown = "(" + process_name.substr(0, 15) + ")";
   struct Entry {
     pid_t Parent = 0;
     bool Web = false;
@@ -34,7 +40,7 @@ std::vector<pid_t> WebProcessesOf(pid_t program) {
     char state = 0;
     Entry process;
     rest >> state >> process.Parent;
-    process.Web = stat.find("(WebKitWebProces") != std::string::npos;
+    process.Web = stat.find(shown) != std::string::npos;
     processes[std::stoi(name)] = process;
   }
   std::vector<pid_t> found;
