@@ -176,6 +176,52 @@ TEST_F(ScaledScreen, TheLauncherShowsAndIsShapedByTheArtworkAtTwiceItsSize) {
           {16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {96, 96}, {128, 128}, {256, 256}}));
 }
 
+// The game window's title bar: its logo and its buttons are the artwork at twice the size, pixel
+// for pixel.
+TEST_F(ScaledScreen, TheGameWindowsTitleBarShowsTheArtworkAtTwiceItsSize) {
+  const Picture logo("game/logo@2x.png");
+  const Picture exit("game/exit-normal@2x.png");
+  ASSERT_TRUE(logo.pixbuf && exit.pixbuf) << "the build made no artwork at twice the size";
+  const std::string game_path = "/game/121/start";
+  server_->Route(game_path, {GamePage("Tavrel")});
+  server_->Route("/login/121",
+                 {LaunchingLoginPage({.How = LaunchBy::PostForm,
+                                      .Addresses = {"client://loadgame|" + Address(game_path)}})});
+  Start(121);
+  const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
+  ASSERT_TRUE(game.Held) << "the game window is not shown; program " << program_->Status();
+  const ScreenPoint centre = GamePageCentre(*game.Last);
+  ASSERT_TRUE(WaitFor([&] {
+    return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
+  })) << "the game page does not show";
+  x_->MovePointer(10, 10);
+  const WindowState& window = *game.Last;
+  const Image shot = x_->Capture(window.Left, window.Top, window.Width, 34 * kScale);
+  ASSERT_TRUE(shot.SavePng(OutputDir() / "title-bar-scale-2.png"));
+
+  // The logo at (2, 2) of the window; the exit button last of the five, 5 pixels from the right
+  // end of the title bar, which ends 2 pixels from the window's edge.
+  struct Placed {
+    const char* Name;
+    const Picture& Art;
+    int Left;
+  };
+  for (const Placed& placed : {Placed{"logo", logo, 2 * kScale},
+                               Placed{"exit button", exit, window.Width - (2 + 5 + 31) * kScale}}) {
+    int differing = 0;
+    for (int y = 0; y < placed.Art.Height(); ++y) {
+      for (int x = 0; x < placed.Art.Width(); ++x) {
+        if (placed.Art.Alpha(x, y) == 255 &&
+            shot.At(placed.Left + x, 2 * kScale + y) != placed.Art.Colour(x, y)) {
+          ++differing;
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0) << "pixels of the " << placed.Name
+                            << " differ from the artwork at twice the size";
+  }
+}
+
 // --- Tray icon --------------------------------------------------------------------------------
 
 struct TrayIconCase {
