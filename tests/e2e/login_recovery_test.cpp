@@ -3,8 +3,12 @@
 // is rather than started again and again.
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,10 +28,15 @@ class LoginRecovery : public E2eTest {
  protected:
   void SetUp() override {
     E2eTest::SetUp();
-    // The page tells the server of each click, so a test sees the page alive.
-    server_->Route(kLoginPath, {ColourPage("Login", kLoginPageColour,
-                                           "<script>document.onclick=function(){"
-                                           "new Image().src='/clicked?'+Date.now();};</script>")});
+    // The page tells the server of each click, so a test sees the page alive; a key makes it take
+    // memory without end.
+    server_->Route(kLoginPath,
+                   {ColourPage("Login", kLoginPageColour,
+                               "<script>document.onclick=function(){"
+                               "new Image().src='/clicked?'+Date.now();};"
+                               "document.onkeydown=function(){var kept=[];"
+                               "setInterval(function(){for(var i=0;i<8;++i)"
+                               "kept.push(new Float64Array(1<<20).fill(i));},1);};</script>")});
     Start(121);
     const Seen shown = WaitForWindow("Form1", [](const WindowState& w) { return w.Viewable; });
     ASSERT_TRUE(shown.Held) << "the launcher is not shown";
@@ -90,6 +99,86 @@ TEST_F(LoginRecovery, AKilledLoginPageComesBackOnceAndAgainNotAtOnce) {
   x_->Click(launcher_.Left + kCloseButtonCentreX, launcher_.Top + kCloseButtonCentreY);
   EXPECT_TRUE(WaitFor([&] { return program_->Exited(); }) && program_->ExitCode() == 0)
       << "after the close button the program " << program_->Status();
+}
+
+// A cgroup whose memory is limited, for the processes put into it: in the unified tree where it
+// has the memory controller, else in the older memory tree. Removed when the test ends.
+class MemoryCage {
+ public:
+  explicit MemoryCage(const std::string& limit) {
+    namespace fs = std::filesystem;
+    const std::string name = "tavrel-e2e-" + std::to_string(getpid());
+    if (ReadWholeFile("/sys/fs/cgroup/cgroup.controllers").find("memory") != std::string::npos) {
+      Make(fs::path{"/sys/fs/cgroup"} / name, {{"memory.max", limit}, {"memory.swap.max", "0"}});
+    } else if (fs::exists("/sys/fs/cgroup/memory/memory.limit_in_bytes")) {
+      Make(fs::path{"/sys/fs/cgroup/memory"} / name,
+           {{"memory.limit_in_bytes", limit}, {"memory.memsw.limit_in_bytes", limit}});
+    } else {
+      why_ = "the system has no memory controller to limit a cgroup with";
+    }
+  }
+  ~MemoryCage() {
+    std::error_code error;
+    if (!folder_.empty())
+      std::filesystem::remove(folder_, error);  // empty once its processes have ended
+  }
+  MemoryCage(const MemoryCage&) = delete;
+  MemoryCage& operator=(const MemoryCage&) = delete;
+
+  // Why no cage could be made; empty when it was.
+  [[nodiscard]] const std::string& Why() const { return why_; }
+  [[nodiscard]] bool Add(pid_t pid) const {
+    std::ofstream procs{folder_ / "cgroup.procs"};
+    procs << pid << std::flush;
+    return static_cast<bool>(procs);
+  }
+
+ private:
+  void Make(const std::filesystem::path& folder,
+            const std::vector<std::pair<std::string, std::string>>& settings) {
+    std::error_code error;
+    if (!std::filesystem::create_directory(folder, error)) {
+      why_ = "cannot make " + folder.string() + ": " + error.message();
+      return;
+    }
+    folder_ = folder;
+    for (const auto& [file, value] : settings) {
+      // A setting the kernel does not offer (no swap accounting) is left as it is.
+      if (!std::filesystem::exists(folder / file))
+        continue;
+      std::ofstream out{folder / file};
+      out << value << std::flush;
+      if (!out)
+        why_ = "cannot write " + file;
+    }
+  }
+
+  std::filesystem::path folder_;
+  std::string why_;
+};
+
+// The login page, given a key, takes memory until its process, put into a cgroup limited to
+// 256 MiB, is killed by the kernel: the launcher says so and loads the login page again, in a new
+// process outside the cgroup that lives and answers the player.
+TEST_F(LoginRecovery, ALoginPageKilledForItsMemoryComesBack) {
+  const MemoryCage cage{"268435456"};
+  ASSERT_EQ(cage.Why(), "") << "no memory-limited cgroup for the test";
+  const std::vector<pid_t> web = WebProcessesOf(program_->Pid());
+  ASSERT_EQ(web.size(), 1u) << "the program's pages do not share one web process";
+  ASSERT_TRUE(cage.Add(web[0])) << "the web process cannot be put into the cgroup";
+  x_->Click(X(), Y());
+  ASSERT_TRUE(WaitFor([&] { return Requests("/clicked") == 1; })) << "the page takes no click";
+  x_->PressKeys({"m"});
+  ASSERT_TRUE(WaitFor([&] { return Requests(kLoginPath) == 2; }))
+      << "the login page was not loaded again after its process was killed for its memory";
+  ASSERT_TRUE(PageShows(kLoginPageColour)) << "the login page does not show again";
+  std::vector<pid_t> after = WebProcessesOf(program_->Pid());
+  EXPECT_TRUE(std::find(after.begin(), after.end(), web[0]) == after.end())
+      << "the hungry process still lives";
+  x_->Click(X(), Y());
+  EXPECT_TRUE(WaitFor([&] { return Requests("/clicked") == 2; }))
+      << "the login page shown again does not take a click";
+  EXPECT_EQ(WebProcessesOf(program_->Pid()), after) << "the web processes keep being replaced";
 }
 
 }  // namespace
