@@ -1,5 +1,7 @@
 #include "Memory.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -70,6 +72,29 @@ GroupMemory ReadGroupMemory(pid_t group) {
     ++memory.Processes;
   }
   return memory;
+}
+
+double GroupCpuSeconds(pid_t group) {
+  long ticks = 0;
+  for (const auto& process : GroupProcesses(group)) {
+    std::ifstream stat(process / "stat");
+    std::string line;
+    if (!std::getline(stat, line))
+      continue;
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    // After the name: state, then fields 4 to 13, then utime and stime.
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    for (int i = 0; i < 11; ++i)
+      rest >> field;
+    long user = 0;
+    long system = 0;
+    rest >> user >> system;
+    ticks += user + system;
+  }
+  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace tavrel::bench

@@ -1,4 +1,4 @@
-// Memory figures of a running program, read from /proc.
+// Memory and processor figures of a running program, read from /proc.
 #pragma once
 
 #include <sys/types.h>
@@ -20,5 +20,8 @@ struct GroupMemory {
   int Processes = 0;
 };
 [[nodiscard]] GroupMemory ReadGroupMemory(pid_t group);
+
+// Processor time the live processes of a process group have used so far, in seconds.
+[[nodiscard]] double GroupCpuSeconds(pid_t group);
 
 }  // namespace tavrel::bench

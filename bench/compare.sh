@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program in release mode and compares it with surf, a minimal browser on the same
-# engine: start-up, memory at the login screen, the hand-off, the program's size, and memory
-# growth over many F5 reloads of the game page.
+# engine: start-up, memory and idle processor time at the login and at the game screen, the
+# hand-off, the program's size, and memory growth over many F5 reloads of the game page.
 # Usage: bench/compare.sh [runs] [reloads]
 # The fixture server listens on 127.0.0.1:$TAVREL_BENCH_PORT (default 38917).
 set -euo pipefail

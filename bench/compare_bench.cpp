@@ -1,7 +1,8 @@
 // Compares the client with surf, a minimal browser on the same engine, on the same loopback
-// pages: start to login page loaded, memory of the process tree at the login screen, and the
-// submit of the login form to the game page loaded (the client hands over to its game window,
-// surf posts the same form straight to the game page). Runs alternate between the two, each in a
+// pages: start to login page loaded, memory of the process tree and its idle processor time at
+// the login screen, the submit of the login form to the game page loaded (the client hands over
+// to its game window, surf posts the same form straight to the game page), and memory and idle
+// processor time at the game screen. Runs alternate between the two, each in a
 // fresh home; figures are medians. Then the client reloads its game page with F5 many times and
 // the growth of its memory is printed.
 // Usage: compare_bench <client program> <shipped program> [runs] [reloads]
@@ -31,6 +32,8 @@ using tavrel::bench::ReadGroupMemory;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kSettle{2000};
+// How long a screen is watched for the processor time it takes while nothing happens.
+constexpr std::chrono::milliseconds kIdle{10000};
 
 std::string Address(const std::string& path) {
   return "http://127.0.0.1:" + std::to_string(TAVREL_E2E_PORT) + path;
@@ -76,13 +79,16 @@ struct Run {
   double StartToRequest = 0;
   double StartToLogin = 0;
   GroupMemory AtLogin;
+  double IdleAtLogin = 0;  // per cent of one core
   double Handoff = 0;
+  GroupMemory AtGame;
+  double IdleAtGame = 0;
 };
 
 struct Figures {
-  std::vector<double> start_to_request, start_to_login, handoff;
-  std::vector<long> rss_kb, pss_kb;
-  std::vector<int> processes;
+  std::vector<double> start_to_request, start_to_login, handoff, idle_login, idle_game;
+  std::vector<long> rss_kb, pss_kb, game_rss_kb, game_pss_kb;
+  std::vector<int> processes, game_processes;
   void Add(const Run& run) {
     start_to_request.push_back(run.StartToRequest);
     start_to_login.push_back(run.StartToLogin);
@@ -90,6 +96,11 @@ struct Figures {
     rss_kb.push_back(run.AtLogin.ResidentKb);
     pss_kb.push_back(run.AtLogin.ProportionalKb);
     processes.push_back(run.AtLogin.Processes);
+    idle_login.push_back(run.IdleAtLogin);
+    game_rss_kb.push_back(run.AtGame.ResidentKb);
+    game_pss_kb.push_back(run.AtGame.ProportionalKb);
+    game_processes.push_back(run.AtGame.Processes);
+    idle_game.push_back(run.IdleAtGame);
   }
 };
 
@@ -112,6 +123,16 @@ std::size_t Count(const FixtureServer& server, const std::string& path) {
 
 void Settle() {
   (void)WaitFor([] { return false; }, kSettle);
+}
+
+// The processor time the program's processes take while the screen stays as it is, in per cent
+// of one core.
+double IdleCpu(pid_t group) {
+  const double before = tavrel::bench::GroupCpuSeconds(group);
+  const Clock::time_point from = Clock::now();
+  (void)WaitFor([] { return false; }, kIdle);
+  const double used = tavrel::bench::GroupCpuSeconds(group) - before;
+  return 100.0 * used / Seconds(from, Clock::now());
 }
 
 // One run of a browser: start, login page loaded, memory, then the form's submit to the game
@@ -145,6 +166,7 @@ std::optional<Run> RunOnce(const std::string& name, const std::filesystem::path&
   run.StartToLogin = Seconds(start, *Arrival(server, "/loaded/login"));
   Settle();
   run.AtLogin = ReadGroupMemory(program.Pid());
+  run.IdleAtLogin = IdleCpu(program.Pid());
 
   if (!WaitFor([&] { return Count(server, "/go") > 0; }))
     return fail("the login page did not ask to go on");
@@ -153,6 +175,9 @@ std::optional<Run> RunOnce(const std::string& name, const std::filesystem::path&
   if (!WaitFor([&] { return Count(server, "/loaded/game") > 0; }))
     return fail("the game page did not load");
   run.Handoff = Seconds(submit, *Arrival(server, "/loaded/game"));
+  Settle();
+  run.AtGame = ReadGroupMemory(program.Pid());
+  run.IdleAtGame = IdleCpu(program.Pid());
 
   if (reloads > 0) {
     std::optional<WindowState> game;
@@ -264,8 +289,20 @@ int main(int argc, char** argv) {
   Row("PSS of the process tree 2 s after load", static_cast<double>(Median(ours.pss_kb)) / 1024.0,
       static_cast<double>(Median(theirs.pss_kb)) / 1024.0, "MB");
   Row("processes", Median(ours.processes), Median(theirs.processes), "");
+  Row("idle processor time at the login screen", Median(ours.idle_login), Median(theirs.idle_login),
+      "% of a core");
   Row("login form submitted -> game page loaded", Median(ours.handoff), Median(theirs.handoff),
       "s");
+  Row("RSS of the process tree at the game screen",
+      static_cast<double>(Median(ours.game_rss_kb)) / 1024.0,
+      static_cast<double>(Median(theirs.game_rss_kb)) / 1024.0, "MB");
+  Row("PSS of the process tree at the game screen",
+      static_cast<double>(Median(ours.game_pss_kb)) / 1024.0,
+      static_cast<double>(Median(theirs.game_pss_kb)) / 1024.0, "MB");
+  Row("processes at the game screen", Median(ours.game_processes), Median(theirs.game_processes),
+      "");
+  Row("idle processor time at the game screen", Median(ours.idle_game), Median(theirs.idle_game),
+      "% of a core");
   std::printf("%-46s %9.3f %9s %7s  MB\n", "program file, stripped",
               static_cast<double>(StrippedSize(shipped)) / 1e6, "", "");
   return 0;

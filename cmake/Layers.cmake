@@ -52,6 +52,7 @@ set(TAVREL_GTK_SOURCES
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkFiles.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkForm.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkLaunchScript.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkLoadingBanner.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkMenu.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkNavigationRequest.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkPageGuard.cpp

@@ -1,7 +1,9 @@
 // The browser control on WebKitGTK: one web view per control, every view on the program's shared
-// web context and process. The order of navigations around a blank page is NavigationQueue's; this
-// peer carries it out and waits for the blank page to be painted. A view whose web process died is
-// replaced by a new one showing a page that says so. Limits: no back/forward, no zoom.
+// web context; the launcher's pages share a web process, the game page has one of its own. The
+// order of navigations around a blank page is NavigationQueue's; this peer carries it out and waits
+// for the blank page to be painted. A view whose web process died is replaced by a new one showing
+// a page that says so; a navigation the game's process does not answer ends that process and goes
+// to a new one. Limits: no back/forward, no zoom.
 #include "gtk/GtkBrowser.h"
 
 #include <optional>
@@ -13,6 +15,7 @@
 #include "gtk/GtkCommon.h"
 #include "gtk/GtkErrorPages.h"
 #include "gtk/GtkLaunchScript.h"
+#include "gtk/GtkLoadingBanner.h"
 #include "gtk/GtkNavigationRequest.h"
 #include "gtk/GtkPageGuard.h"
 #include "gtk/GtkPeers.h"
@@ -40,6 +43,8 @@ class GtkBrowserPeer final : public BrowserPeer {
         queue_({[this](const NavigationQueue::Navigation& navigation) { Load(navigation); },
                 [this] { webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view_)); }}) {
     MakeView();
+    if (plain_pages_)
+      ShowBanner();
   }
 
   ~GtkBrowserPeer() override {
@@ -58,6 +63,8 @@ class GtkBrowserPeer final : public BrowserPeer {
   void SyncBounds() override {
     holder_.SyncBounds();
     CanvasPlace(holder_.Widget(), view_, ViewBounds());
+    if (banner_)
+      CanvasPlace(holder_.Widget(), banner_, ViewBounds());
   }
   void SyncVisible() override { holder_.SyncVisible(); }
   void SetFocus() override { gtk_widget_grab_focus(view_); }
@@ -66,11 +73,23 @@ class GtkBrowserPeer final : public BrowserPeer {
   void Navigate(const std::string& url) override { Navigate(url, nullptr); }
 
   void Navigate(const std::string& url, const NavigationRequestPtr& request) override {
+    // The game page's web process is its own: started with the hidden window's first blank page,
+    // it would cost the player its memory at the login screen and compete with the login page
+    // for the processor. That page's events do nothing before the game starts, and the page is
+    // replaced by whatever comes next, so it is left out, and the process starts with the game.
+    if (!plain_pages_ && !started_) {
+      GtkWidget* window = gtk_widget_get_toplevel(view_);
+      const bool shown = gtk_widget_is_toplevel(window) && gtk_widget_get_visible(window);
+      if (url == kBlankPage && !shown)
+        return;
+      started_ = true;
+    }
     queue_.Navigate(url, request);
   }
 
   void Stop() override {
     EndPaintWait();
+    unanswered_.reset();
     queue_.Stop();
   }
 
@@ -140,7 +159,7 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
   void MakeView() {
-    view_ = NewViewOnSharedProcess();
+    view_ = NewViewInProcessGroup(plain_pages_ ? WebProcessGroup::Launcher : WebProcessGroup::Game);
     // A related view would share the other's settings. The login page is a plain page: drawn
     // without the GPU it is painted without first starting a GL context, which is most of the
     // wait for the first picture, and costs less memory. The game page keeps the default.
@@ -152,6 +171,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     webkit_web_view_set_settings(WEBKIT_WEB_VIEW(view_), settings.get());
     g_object_ref_sink(view_);
     bodies_held_ = 0;
+    answered_ = false;
     guard_ = std::make_unique<PageGuard>(view_);
     CanvasPlace(holder_.Widget(), view_, ViewBounds());
     gtk_widget_show(view_);
@@ -159,9 +179,15 @@ class GtkBrowserPeer final : public BrowserPeer {
     g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
-    g_signal_connect(view_, "create", G_CALLBACK(OnCreateWindow), nullptr);
+    g_signal_connect(view_, "create",
+                     plain_pages_ ? G_CALLBACK(OnCreateWindow) : G_CALLBACK(OnCreateWindowApart),
+                     nullptr);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
     g_signal_connect(view_, "unmap", G_CALLBACK(OnUnmap), this);
+    if (!plain_pages_) {
+      g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(OnResponsiveness),
+                       this);
+    }
     InstallLaunchScript(WEBKIT_WEB_VIEW(view_));
   }
 
@@ -182,10 +208,18 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
   void Load(const NavigationQueue::Navigation& navigation) {
+    // A page that never yields keeps the game's process from answering; a navigation asked for
+    // then (F5, say) is the player's way out, so it ends that process and loads in a new one.
+    if (!plain_pages_ && !dead_ && answered_ &&
+        !webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view_))) {
+      EndUnansweringProcess();
+    }
     // A navigation asked for after the process died goes to the new view, in place of the page
     // saying it stopped.
     if (dead_)
       ReplaceView();
+    if (!plain_pages_)
+      unanswered_ = navigation;
     if (SentWithBody(navigation.Request)) {
       // The engine keeps the body of each page sent with one in the view's back-forward list, for
       // going back to it, as long as the view lives (up to a hundred pages): every hand-off of a
@@ -203,7 +237,9 @@ class GtkBrowserPeer final : public BrowserPeer {
   // what was written into it, must reach the screen before the navigations queued behind it go.
   // A view that is not on the screen paints nothing and waits for nothing.
   void ReleaseQueueWhenPainted() {
-    if (!queue_.HasWaiting() || !gtk_widget_is_drawable(view_)) {
+    // Only the launcher's blank pages carry what the player should see; its loading line is the
+    // program's own to draw, so what waits need not wait for the page under it.
+    if (!queue_.HasWaiting() || !plain_pages_ || !gtk_widget_is_drawable(view_) || banner_) {
       queue_.Release();
       return;
     }
@@ -257,6 +293,9 @@ class GtkBrowserPeer final : public BrowserPeer {
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       return FALSE;
     }
+    // The page's process has taken up the navigation asked of it.
+    self->unanswered_.reset();
+    self->answered_ = true;
     // The handler may stop this view and start others before it answers.
     const ObjectPtr<WebKitPolicyDecision> held(WEBKIT_POLICY_DECISION(g_object_ref(decision)));
     bool cancel = false;
@@ -308,9 +347,11 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<GtkBrowserPeer*>(data);
+    self->answered_ = true;
     Guarded([&] {
       switch (event) {
         case WEBKIT_LOAD_STARTED:
+          self->unanswered_.reset();
           self->queue_.LoadStarted();
           self->load_failed_ = false;
           self->KeepAddress(self->LocationURL());
@@ -320,6 +361,8 @@ class GtkBrowserPeer final : public BrowserPeer {
         case WEBKIT_LOAD_COMMITTED:
           self->KeepAddress(self->LocationURL());
           self->queue_.Committed(self->LocationURL());
+          if (self->banner_ && self->LocationURL() != kBlankPage)
+            self->RemoveBannerWhenPainted();
           self->browser_.NavigateComplete2(self->ShownAddress());
           break;
         case WEBKIT_LOAD_FINISHED: {
@@ -409,9 +452,13 @@ class GtkBrowserPeer final : public BrowserPeer {
   static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                   gpointer data) {
     auto* self = static_cast<GtkBrowserPeer*>(data);
-    self->queue_.LoadAbandoned();
     self->stop_reason_ = reason;
     self->dead_ = true;
+    // Ended to make way for the navigation that is loading now.
+    if (self->ending_process_)
+      return;
+    self->unanswered_.reset();
+    self->queue_.LoadAbandoned();
     if (!self->replace_idle_) {
       self->replace_idle_ = g_idle_add(
           [](gpointer pending) -> gboolean {
@@ -423,6 +470,60 @@ class GtkBrowserPeer final : public BrowserPeer {
           self);
     }
     self->ReleaseQueueSoon();
+  }
+
+  // The engine tells a process that has not answered a request for a few seconds.
+  static void OnResponsiveness(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkBrowserPeer*>(data);
+    if (webkit_web_view_get_is_web_process_responsive(view) || !self->unanswered_ ||
+        !self->answered_) {
+      return;
+    }
+    Guarded([&] {
+      const NavigationQueue::Navigation navigation = *std::exchange(self->unanswered_, {});
+      self->Load(navigation);
+    });
+  }
+
+  void EndUnansweringProcess() {
+    ending_process_ = true;
+    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view_));
+    ending_process_ = false;
+    // The engine tells of the end at once; should it not, the view is made anew all the same.
+    dead_ = true;
+  }
+
+  // The launcher's loading line stands over its first blank page until the page after it is on the
+  // screen, as the line written into the blank page would.
+  void ShowBanner() {
+    banner_ = LoadingBannerNew();
+    CanvasPlace(holder_.Widget(), banner_, ViewBounds());
+    gtk_widget_show(banner_);
+  }
+
+  void RemoveBannerWhenPainted() {
+    if (banner_removal_)
+      return;
+    banner_removal_ = true;
+    // Painted or not (the page may be gone already), the line goes when the script ends.
+    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view_), kNextFrameScript, -1,
+                                                   nullptr, nullptr, nullptr, nullptr,
+                                                   OnBannerCovered, new PaintWait{alive_, this, 0});
+  }
+
+  static void OnBannerCovered(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* wait = static_cast<PaintWait*>(data);
+    ErrorHolder error;
+    const ObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+        WEBKIT_WEB_VIEW(source), result, error.Out()));
+    if (auto alive = wait->Alive.lock(); alive && *alive)
+      wait->Peer->RemoveBanner();
+    delete wait;
+  }
+
+  void RemoveBanner() {
+    if (banner_)
+      gtk_widget_destroy(std::exchange(banner_, nullptr));
   }
 
   void ReplaceView() {
@@ -523,13 +624,22 @@ class GtkBrowserPeer final : public BrowserPeer {
   std::unique_ptr<PageGuard> guard_;
   WebKitWebProcessTerminationReason stop_reason_ = WEBKIT_WEB_PROCESS_CRASHED;
   guint replace_idle_ = 0;
-  bool dead_ = false;         // the view's process died and the view awaits its replacement
-  bool end_untold_ = false;   // the page saying the process ended loads; the form hears after
+  bool dead_ = false;            // the view's process died and the view awaits its replacement
+  bool end_untold_ = false;      // the page saying the process ended loads; the form hears after
+  bool ending_process_ = false;  // the game's process is being ended for a navigation
+  // The view's process has answered since the view was made: one that has not may still be
+  // starting, on a busy machine for longer than the engine waits for an answer.
+  bool answered_ = false;
+  bool started_ = false;  // the game's window has been shown or asked for a page
+  // The game page's navigation asked of the engine that its process has not yet taken up.
+  std::optional<NavigationQueue::Navigation> unanswered_;
   unsigned bodies_held_ = 0;  // pages sent with a body into this view
   guint flush_idle_ = 0;
   unsigned paint_wait_ = 0;  // numbers the waits for a blank page to be painted
   bool awaiting_paint_ = false;
   guint paint_timeout_ = 0;
+  GtkWidget* banner_ = nullptr;  // the launcher's loading line, until the login page shows
+  bool banner_removal_ = false;
   static constexpr guint kPaintWaitMs = 1000;
   // Pages sent with a body that one view holds before the next goes to a new view.
   static constexpr unsigned kBodiesPerView = 8;

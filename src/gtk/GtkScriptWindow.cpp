@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "gtk/GLibHandles.h"
 #include "gtk/GtkCommon.h"
 #include "gtk/GtkPageGuard.h"
+#include "gtk/GtkWebContext.h"
 #include "platform/StandInNavigation.h"
 
 namespace tavrel::gtk {
@@ -11,26 +13,37 @@ namespace tavrel::gtk {
 namespace {
 
 // A window the page opened (window.open, target=_blank): a plain browser window of the
-// program's own, on the opener's web process.
+// program's own, on the opener's web process or, apart from the opener, on a process of its own.
 class ScriptWindow {
  public:
   static GtkWidget* Open(WebKitWebView* opener) {
-    auto* self = new ScriptWindow();
-    self->view_ = webkit_web_view_new_with_related_view(opener);
-    self->guard_ = std::make_unique<PageGuard>(self->view_);
-    self->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(self->window_), 800, 600);
-    gtk_container_add(GTK_CONTAINER(self->window_), self->view_);
+    auto* self = new ScriptWindow(webkit_web_view_new_with_related_view(opener));
     g_signal_connect(self->view_, "ready-to-show", G_CALLBACK(OnReadyToShow), self);
-    g_signal_connect(self->view_, "close", G_CALLBACK(OnClose), self);
-    g_signal_connect(self->view_, "create", G_CALLBACK(OnCreateWindow), nullptr);
-    g_signal_connect(self->view_, "decide-policy", G_CALLBACK(OnDecidePolicy), self);
-    g_signal_connect(self->view_, "notify::title", G_CALLBACK(OnTitle), self);
-    g_signal_connect(self->window_, "destroy", G_CALLBACK(OnDestroy), self);
     return self->view_;
   }
 
+  // The engine puts a window that a page's script can reach on the page's own process, so a
+  // window apart is one the page cannot reach: its window.open answers null, as for a window
+  // opened without an opener. The request goes again, with its body, in the new window.
+  static void OpenApart(WebKitURIRequest* request) {
+    auto* self = new ScriptWindow(NewViewInProcessGroup(WebProcessGroup::GameWindows));
+    webkit_web_view_load_request(WEBKIT_WEB_VIEW(self->view_), request);
+    gtk_widget_show_all(self->window_);
+  }
+
  private:
+  explicit ScriptWindow(GtkWidget* view) : view_(view) {
+    guard_ = std::make_unique<PageGuard>(view_);
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window_), 800, 600);
+    gtk_container_add(GTK_CONTAINER(window_), view_);
+    g_signal_connect(view_, "close", G_CALLBACK(OnClose), this);
+    g_signal_connect(view_, "create", G_CALLBACK(OnCreateWindow), nullptr);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    g_signal_connect(view_, "notify::title", G_CALLBACK(OnTitle), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroy), this);
+  }
+
   static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer data) {
     PageGuard& guard = *static_cast<ScriptWindow*>(data)->guard_;
@@ -81,6 +94,7 @@ class ScriptWindow {
   static void OnDestroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<ScriptWindow*>(data);
     g_signal_handlers_disconnect_by_data(self->view_, self);
+    ForgetProcessView(self->view_);
     self->guard_.reset();
     PageGuard::WindowClosed();
     delete self;
@@ -104,6 +118,12 @@ GtkWidget* OpenScriptWindow(WebKitWebView* opener) {
 
 GtkWidget* OnCreateWindow(WebKitWebView* view, WebKitNavigationAction*, gpointer) {
   return OpenScriptWindow(view);
+}
+
+GtkWidget* OnCreateWindowApart(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+  if (PageGuard::OpenWindow())
+    Guarded([&] { ScriptWindow::OpenApart(webkit_navigation_action_get_request(action)); });
+  return nullptr;
 }
 
 }  // namespace tavrel::gtk

@@ -93,15 +93,19 @@ WebKitWebContext* SharedWebContext() {
 
 namespace {
 
-// The views are made on this one's web process, so that both windows cost one process and its
-// start-up once: the warm-up view while its process lives, else the first view still alive.
-GtkWidget* g_process_anchor = nullptr;
+// The views of each group are made on this one's web process: the warm-up view while its process
+// lives, else the group's anchor.
+GtkWidget* g_process_anchor[3] = {};
 GtkWidget* g_warm_view = nullptr;
+
+GtkWidget*& Anchor(WebProcessGroup group) {
+  return g_process_anchor[static_cast<int>(group)];
+}
 
 // The warm-up view's process died: later views start a process of their own again.
 void OnWarmProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
-  if (g_process_anchor == g_warm_view)
-    g_process_anchor = nullptr;
+  if (Anchor(WebProcessGroup::Launcher) == g_warm_view)
+    Anchor(WebProcessGroup::Launcher) = nullptr;
   g_signal_handlers_disconnect_by_func(
       g_warm_view, reinterpret_cast<gpointer>(OnWarmProcessTerminated), nullptr);
   g_idle_add(
@@ -115,32 +119,38 @@ void OnWarmProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, 
 }  // namespace
 
 void WarmUpWebProcess() {
-  if (g_process_anchor)
+  if (Anchor(WebProcessGroup::Launcher))
     return;
   g_warm_view = webkit_web_view_new_with_context(SharedWebContext());
   g_object_ref_sink(g_warm_view);
-  g_process_anchor = g_warm_view;
+  Anchor(WebProcessGroup::Launcher) = g_warm_view;
   g_signal_connect(g_warm_view, "web-process-terminated", G_CALLBACK(OnWarmProcessTerminated),
                    nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(g_warm_view), kBlankPage);
 }
 
-GtkWidget* NewViewOnSharedProcess() {
-  if (g_process_anchor)
-    return webkit_web_view_new_with_related_view(WEBKIT_WEB_VIEW(g_process_anchor));
+GtkWidget* NewViewInProcessGroup(WebProcessGroup group) {
+  GtkWidget*& anchor = Anchor(group);
+  if (anchor)
+    return webkit_web_view_new_with_related_view(WEBKIT_WEB_VIEW(anchor));
+  // A view related to none starts a web process of its own at its first load.
   GtkWidget* view = webkit_web_view_new_with_context(SharedWebContext());
-  g_process_anchor = view;
+  anchor = view;
   return view;
 }
 
 void ForgetProcessView(GtkWidget* view) {
-  if (g_process_anchor == view)
-    g_process_anchor = nullptr;
+  for (GtkWidget*& anchor : g_process_anchor) {
+    if (anchor == view)
+      anchor = nullptr;
+  }
 }
 
 void HandOverProcessView(GtkWidget* view, GtkWidget* successor) {
-  if (g_process_anchor == view)
-    g_process_anchor = successor;
+  for (GtkWidget*& anchor : g_process_anchor) {
+    if (anchor == view)
+      anchor = successor;
+  }
 }
 
 }  // namespace tavrel::gtk

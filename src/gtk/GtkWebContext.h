@@ -1,5 +1,6 @@
-// The web context and the web process that every browser view of the program shares, so the
-// login's cookies reach the game page and both windows cost one process and its start-up once.
+// The web context every browser view of the program shares, so the login's cookies reach the game
+// page, and the web processes its views run in: one for the launcher's pages, one for the game
+// page, one for the windows the game page opens, so that no other page can stop the game's.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -11,13 +12,18 @@ namespace tavrel::gtk {
 // use, kept for the run.
 [[nodiscard]] WebKitWebContext* SharedWebContext();
 
-// Starts the web process that every view of the program shares, before any window exists, so
-// that it comes up while the windows are being built.
+// The views that share a web process. A page blocks every page of its process while it runs a
+// script dialog or a loop, so the game page shares its process with no other page.
+enum class WebProcessGroup { Launcher, Game, GameWindows };
+
+// Starts the launcher's web process before any window exists, so that it comes up while the
+// windows are being built.
 void WarmUpWebProcess();
 
-// A new view (floating reference) on the shared web process: the warm-up view's while its process
-// lives, else the first view still alive; with neither, the new view starts the process.
-[[nodiscard]] GtkWidget* NewViewOnSharedProcess();
+// A new view (floating reference) on the group's web process: on the launcher's warm-up view's
+// while its process lives, else on the group's anchor, the view made when the group had none and
+// still alive; without one, the new view starts a process of its own and becomes the anchor.
+[[nodiscard]] GtkWidget* NewViewInProcessGroup(WebProcessGroup group);
 // The view is going away: later views no longer start from its process.
 void ForgetProcessView(GtkWidget* view);
 // The view is going away and the other, on the same process, takes its place for later views.

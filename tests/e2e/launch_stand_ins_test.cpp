@@ -27,7 +27,9 @@ enum class Attacker {
   Page,              // the window's own page
   CrossOriginFrame,  // a frame on "localhost", the page on "127.0.0.1"
   SandboxedFrame,    // a frame with allow-scripts only
-  Popup,             // a window the page opened on the player's click, through its opener
+  // A window the page opened on the player's click, through its opener; windows the game page
+  // opens have none, so there it has no way to the page and only reports so.
+  Popup,
 };
 
 enum class Shown {
@@ -78,7 +80,11 @@ std::string AttackScript(const AttackCase& attack, const fs::path& marker) {
   const std::string marker_token = "{marker}";
   if (const std::size_t at = forged.find(marker_token); at != std::string::npos)
     forged.replace(at, marker_token.size(), marker.string());
-  return "<script>(function(){var nav=" + std::string{popup ? "opener.location" : "location"} +
+  const std::string no_way =
+      popup ? "if(!opener){new Image().src='" + Address("/attacked?opener=none") + "';return;}"
+            : "";
+  return "<script>(function(){" + no_way +
+         "var nav=" + std::string{popup ? "opener.location" : "location"} +
          ";var ask=" + (popup ? "opener.open" : "window.open") +
          ";var forged=" + ScriptString(forged) +
          ";var asked=" + ScriptString(WithServer(attack.Asked)) +
