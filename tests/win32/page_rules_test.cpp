@@ -115,19 +115,18 @@ NewWindow RaiseNewWindow3(const TWebBrowser& browser, const std::string& url) {
   return result;
 }
 
+BOOL CALLBACK AddScriptWindow(HWND window, LPARAM data) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (std::wstring(name) == L"TavrelScriptWindow" && IsWindowVisible(window))
+    reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+  return TRUE;
+}
+
 // The program's windows that pages opened, shown.
 std::vector<HWND> ScriptWindows() {
   std::vector<HWND> found;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM data) -> BOOL {
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        if (std::wstring(name) == L"TavrelScriptWindow" && IsWindowVisible(window))
-          reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(GetCurrentThreadId(), AddScriptWindow, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
