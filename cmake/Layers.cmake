@@ -60,6 +60,7 @@ set(TAVREL_GTK_SOURCES
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkPlacedWidget.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkScriptWindow.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkServices.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkShortcutIcon.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkSkinnedButton.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkStores.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkToolkit.cpp

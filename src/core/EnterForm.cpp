@@ -440,7 +440,12 @@ bool TForm1::CreateShortcutFile(const std::string& target, const std::string& fo
   const std::string path =
       *link_folder + Machine().PathSeparator() + name + Machine().ShortcutExtension();
   if (!Machine().FileExists(path)) {
-    (void)Machine().SaveShortcut(TShortcut{name, target, folder}, path);
+    (void)Machine().SaveShortcut(TShortcut{.Name = name,
+                                           .Target = target,
+                                           .Description = folder,
+                                           .IconName = std::string{kInstalledIconName},
+                                           .IconPicture = artwork::kAppIcon.Resource},
+                                 path);
   }
   return true;
 }

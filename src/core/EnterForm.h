@@ -35,6 +35,9 @@ inline constexpr std::string_view kBackgroundScript =
 // three-letter extension.
 [[nodiscard]] std::string ShortcutNameFromPath(std::string_view program_path, char separator = '/');
 
+// The name the installed program's icon has in the desktop's icon theme.
+inline constexpr std::string_view kInstalledIconName = "tavrel";
+
 // Six address bytes as twelve upper-case hexadecimal digits.
 [[nodiscard]] std::string FormatAdapterAddress(const std::uint8_t* address);
 

@@ -1,5 +1,6 @@
 #include "core/GameForm.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/Artwork.h"
@@ -240,10 +241,19 @@ void TForm2::SetChannel974Captions() {
 void TForm2::SetWindowMode(std::int32_t mode) {
   const bool fill = mode == 1 || (mode == 2 && !IsMaximized);
   const bool restore = mode == 0 || (mode == 2 && IsMaximized);
+  // The window stays on the monitor that holds it: with several, the primary one's work area
+  // would send it to another monitor, or leave part of it off every screen.
+  TRect monitor{};
+  if (fill || restore) {
+    const TMonitorArea holding = Machine().MonitorOf(Handle());
+    monitor = holding.Area;
+    WorkAreaWidth = holding.WorkArea.Width;
+    WorkAreaHeight = holding.WorkArea.Height;
+  }
   if (fill) {
     IsMaximized = true;
-    // The screen origin, not the work area's own corner.
-    SetBounds(0, 0, WorkAreaWidth, WorkAreaHeight);
+    // The monitor's origin, not the work area's own corner.
+    SetBounds(monitor.Left, monitor.Top, WorkAreaWidth, WorkAreaHeight);
   } else if (restore) {
     IsMaximized = false;
     SetBounds(Left(), Top(), ScaledExtent(WorkAreaWidth, RestoreScale),
@@ -251,12 +261,25 @@ void TForm2::SetWindowMode(std::int32_t mode) {
     // The minimum size may have raised what was asked for.
     const int left = static_cast<int>(static_cast<float>(WorkAreaWidth - Width()) * 0.5f);
     const int top = static_cast<int>(static_cast<float>(WorkAreaHeight - Height()) * 0.5f);
-    SetBounds(left, top, Width(), Height());
+    SetBounds(monitor.Left + left, monitor.Top + top, Width(), Height());
   }
   GraphicControl12.SetVisible(!IsMaximized);
   GraphicControl15.SetVisible(IsMaximized);
   WebBrowser1.SetHeight(Panel2.Height() + 6);
   WebBrowser1.SetWidth(Panel2.Width() + 6);
+}
+
+// A compositor may place a filled window where it likes; the part past its monitor's work area,
+// with the title bar's buttons, would be out of the player's reach, so the window keeps to what
+// shows there.
+void TForm2::PlacedByDesktop() {
+  if (!IsMaximized)
+    return;
+  const TRect work = Machine().MonitorOf(Handle()).WorkArea;
+  const int width = std::min(Width(), work.Left + work.Width - Left());
+  const int height = std::min(Height(), work.Top + work.Height - Top());
+  if (width < Width() || height < Height())
+    SetBounds(Left(), Top(), width, height);
 }
 
 void TForm2::PlaceBrowser() {

@@ -70,6 +70,7 @@ class TForm2 : public TForm {
   void SetWindowMode(std::int32_t mode);
   void PlaceBrowser();
   void TitleBarWndProc(TControl* sender);
+  void PlacedByDesktop() override;
   [[nodiscard]] int HitTest(int screen_x, int screen_y) override;
 
   void FormCreate(TForm* sender);

@@ -168,6 +168,10 @@ class FakeServices : public Services {
   std::uint32_t GetTickCount() override { return TickCount; }
   TRect WorkArea() override { return WorkAreaRect; }
   TRect ScreenRect() override { return Screen; }
+  TMonitorArea MonitorOf(WindowHandle window) override {
+    (void)window;
+    return WindowMonitor.value_or(TMonitorArea{Screen, WorkAreaRect});
+  }
   std::int16_t GetKeyState(int virtual_key) override {
     return KeysDown.contains(virtual_key) ? std::int16_t{-128} : std::int16_t{0};
   }
@@ -195,6 +199,8 @@ class FakeServices : public Services {
   std::uint32_t TickCount = 0;
   TRect WorkAreaRect{0, 0, 1920, 1040};
   TRect Screen{0, 0, 1920, 1080};
+  // The monitor the forms' windows are on; the primary one (Screen, WorkAreaRect) when unset.
+  std::optional<TMonitorArea> WindowMonitor;
   std::set<int> KeysDown;
   std::set<std::pair<WindowHandle, WindowHandle>> Children;
   std::vector<FakeAdapter> Adapters;

@@ -7,7 +7,7 @@
 
 namespace tavrel::gtk {
 
-std::string FormatDesktopEntry(const TShortcut& shortcut) {
+std::string FormatDesktopEntry(const TShortcut& shortcut, const std::string& icon) {
   const KeyFilePtr file{g_key_file_new()};
   const auto set = [&](const char* key, const std::string& value) {
     g_key_file_set_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, key, value.c_str());
@@ -16,6 +16,8 @@ std::string FormatDesktopEntry(const TShortcut& shortcut) {
   set(G_KEY_FILE_DESKTOP_KEY_NAME, shortcut.Name);
   set(G_KEY_FILE_DESKTOP_KEY_EXEC, DesktopExecArgument(shortcut.Target));
   set(G_KEY_FILE_DESKTOP_KEY_COMMENT, shortcut.Description);
+  if (!icon.empty())
+    set(G_KEY_FILE_DESKTOP_KEY_ICON, icon);
   gsize length = 0;
   const OwnedString text{g_key_file_to_data(file.get(), &length, nullptr)};
   return {text.get(), length};

@@ -8,9 +8,11 @@
 
 namespace tavrel::gtk {
 
-// A launcher entry for the shortcut: its name, the program path as a quoted Exec argument, and
-// the description as its comment. A desktop reads back exactly these texts, whatever characters
-// they hold, a value's leading form feed aside (the format has no escape for it).
-[[nodiscard]] std::string FormatDesktopEntry(const TShortcut& shortcut);
+// A launcher entry for the shortcut: its name, the program path as a quoted Exec argument, the
+// description as its comment and, unless empty, icon as its icon. A desktop reads back exactly
+// these texts, whatever characters they hold, a value's leading form feed aside (the format has
+// no escape for it).
+[[nodiscard]] std::string FormatDesktopEntry(const TShortcut& shortcut,
+                                             const std::string& icon = {});
 
 }  // namespace tavrel::gtk

@@ -131,7 +131,14 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
 
   void SyncBounds() override {
     const TRect& bounds = form_.BoundsRect();
-    gtk_window_move(GTK_WINDOW(window_), bounds.Left, bounds.Top);
+    GdkWindow* shown = gtk_widget_get_mapped(window_) ? gtk_widget_get_window(window_) : nullptr;
+    if (shown && !form_.DialogFrame && bounds.Width > 0 && bounds.Height > 0) {
+      // Place and size in one request: a window manager that keeps windows on the screen (GNOME's)
+      // would take a move alone at the old size as a move off the screen and refuse it.
+      gdk_window_move_resize(shown, bounds.Left, bounds.Top, bounds.Width, bounds.Height);
+    } else {
+      gtk_window_move(GTK_WINDOW(window_), bounds.Left, bounds.Top);
+    }
     if (bounds.Width > 0 && bounds.Height > 0) {
       gtk_window_resize(GTK_WINDOW(window_), bounds.Width, bounds.Height);
       // A window the user cannot size takes its content's size, not the one asked for.

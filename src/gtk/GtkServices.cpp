@@ -16,6 +16,7 @@
 #include "gtk/GtkBrowser.h"
 #include "gtk/GtkCommon.h"
 #include "gtk/GtkDesktopEntry.h"
+#include "gtk/GtkShortcutIcon.h"
 #include "gtk/GtkToolkit.h"
 
 namespace tavrel::gtk {
@@ -75,6 +76,21 @@ TRect GtkServices::ScreenRect() {
   GdkRectangle area;
   gdk_monitor_get_geometry(monitor, &area);
   return ToRect(area);
+}
+
+TMonitorArea GtkServices::MonitorOf(WindowHandle window) {
+  GdkDisplay* display = gdk_display_get_default();
+  GtkWidget* widget = window ? ToWidget(window) : nullptr;
+  GdkWindow* shown = GTK_IS_WIDGET(widget) ? gtk_widget_get_window(widget) : nullptr;
+  GdkMonitor* monitor =
+      display && shown ? gdk_display_get_monitor_at_window(display, shown) : PrimaryMonitor();
+  if (!monitor)
+    return {ScreenRect(), WorkArea()};
+  GdkRectangle area;
+  GdkRectangle work;
+  gdk_monitor_get_geometry(monitor, &area);
+  gdk_monitor_get_workarea(monitor, &work);
+  return {ToRect(area), ToRect(work)};
 }
 
 std::int16_t GtkServices::GetKeyState(int virtual_key) {
@@ -153,7 +169,7 @@ bool GtkServices::FileExists(const std::string& path) {
 }
 
 bool GtkServices::SaveShortcut(const TShortcut& shortcut, const std::string& path) {
-  const std::string text = FormatDesktopEntry(shortcut);
+  const std::string text = FormatDesktopEntry(shortcut, ShortcutIcon(shortcut));
   // A desktop only launches an entry that is executable; an existing file, or a link in its
   // place, is never touched.
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);

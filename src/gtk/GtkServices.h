@@ -24,6 +24,7 @@ class GtkServices final : public Services {
   std::uint32_t GetTickCount() override;
   TRect WorkArea() override;
   TRect ScreenRect() override;
+  TMonitorArea MonitorOf(WindowHandle window) override;
   std::int16_t GetKeyState(int virtual_key) override;
   bool IsChild(WindowHandle parent, WindowHandle child) override;
   void ShellExecute(WindowHandle owner, const std::string& verb, const std::string& file) override;

@@ -108,7 +108,7 @@ void DispatchUnfiltered(GdkEvent* event, gpointer) {
 }  // namespace
 
 int VirtualKeyOf(const GdkEventKey* key) {
-  return VirtualKeyOfKey(key->keyval, KeysymsOnKey(key->hardware_keycode));
+  return VirtualKeyOfKey(key->keyval, KeysymsOnKey(key->hardware_keycode), key->hardware_keycode);
 }
 
 std::optional<TMsg> TranslateEvent(const GdkEvent* event) {

@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
   // Window placement, the shaped launcher, menus at screen points and the XEmbed tray need X11;
   // in a Wayland session the program runs through Xwayland.
   gdk_set_allowed_backends("x11");
+  // GLib would take the program's name from its file, which the player may have renamed to
+  // anything; the windows' class and the engine's names for the program must not depend on it.
+  g_set_prgname("tavrel");
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = g_getenv("DISPLAY");
     std::fprintf(stderr,

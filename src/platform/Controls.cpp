@@ -41,9 +41,12 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 
 void TControl::BoundsChangedByUser(const TRect& bounds) {
   const bool resized = bounds.Width != bounds_.Width || bounds.Height != bounds_.Height;
+  const bool changed = bounds != bounds_;
   bounds_ = bounds;
   if (resized)
     Resized();
+  if (changed)
+    PlacedByDesktop();
 }
 
 void TControl::SetAlign(TAlign align) {

@@ -125,6 +125,9 @@ class TControl {
  protected:
   void SetPeer(std::unique_ptr<ControlPeer> peer) { peer_ = std::move(peer); }
   virtual void Resized() {}
+  // The desktop moved or sized the window itself: the user's drag, or a window manager's or
+  // compositor's own placement.
+  virtual void PlacedByDesktop() {}
 
  private:
   std::string name_;

@@ -1,5 +1,7 @@
 #include "platform/Keys.h"
 
+#include <string_view>
+
 namespace tavrel {
 
 namespace {
@@ -65,6 +67,27 @@ constexpr KeysymCode kKeys[] = {
     {0xFFEC, VK_RWIN},     // Super_R
     {0xFF67, VK_APPS},     // Menu
 };
+
+// The letters and digits of a US keyboard at their X key codes (the kernel's key numbers plus 8).
+struct KeyRow {
+  std::uint32_t FirstKeycode;
+  const char* Codes;
+};
+constexpr KeyRow kUsRows[] = {
+    {10, "1234567890"},
+    {24, "QWERTYUIOP"},
+    {38, "ASDFGHJKL"},
+    {52, "ZXCVBNM"},
+};
+
+[[nodiscard]] int UsLetterOrDigitAt(std::uint32_t x_keycode) {
+  for (const KeyRow& row : kUsRows) {
+    const std::string_view codes{row.Codes};
+    if (x_keycode >= row.FirstKeycode && x_keycode < row.FirstKeycode + codes.size())
+      return codes[x_keycode - row.FirstKeycode];
+  }
+  return 0;
+}
 
 [[nodiscard]] bool IsLetterOrDigit(int code) {
   return (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9');
@@ -149,14 +172,19 @@ int VirtualKeyOfKeysym(std::uint32_t keysym) {
   return 0;
 }
 
-int VirtualKeyOfKey(std::uint32_t keysym, std::span<const std::uint32_t> keysyms_on_key) {
+int VirtualKeyOfKey(std::uint32_t keysym, std::span<const std::uint32_t> keysyms_on_key,
+                    std::uint32_t x_keycode) {
   if (const int code = VirtualKeyOfKeysym(keysym))
     return code;
   for (const std::uint32_t other : keysyms_on_key) {
     if (const int code = VirtualKeyOfKeysym(other); IsLetterOrDigit(code))
       return code;
   }
-  return 0;
+  // Only a key that types a character takes its place's name: a function, modifier or dead key
+  // the table does not name stays unnamed wherever it sits.
+  const bool types_character =
+      (keysym > 0 && keysym < 0xFE00) || (keysym >= 0x01000000 && keysym <= 0x0110FFFF);
+  return types_character ? UsLetterOrDigitAt(x_keycode) : 0;
 }
 
 bool KeyForPage(KeyEvent event, int code, HeldModifiers held) {

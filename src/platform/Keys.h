@@ -43,10 +43,14 @@ inline constexpr int VK_F9 = 0x78;
 
 // The key code of a pressed key. Key codes name physical keys: a keysym the table does not name
 // (a letter of a non-Latin layout, a shifted digit's sign) takes the code of the Latin letter or
-// digit the same key carries on another group or level. keysyms_on_key: every keysym of the
-// pressed key, as the keyboard map lists them.
+// digit the same key carries on another group or level; a key that carries none (a layout with
+// no Latin group, such as Russian alone) takes the letter or digit of its place on a US keyboard,
+// as the Windows layouts of those languages number their keys. keysyms_on_key: every keysym of
+// the pressed key, as the keyboard map lists them; x_keycode: the key's X key code, in the
+// numbering of X servers on Linux (the kernel's key number plus 8), 0 when unknown.
 [[nodiscard]] int VirtualKeyOfKey(std::uint32_t keysym,
-                                  std::span<const std::uint32_t> keysyms_on_key);
+                                  std::span<const std::uint32_t> keysyms_on_key,
+                                  std::uint32_t x_keycode = 0);
 
 // A key message as a browser control's key handling sees it: a key going down or up (its key
 // code), or the character it typed (its UTF-16 unit).

@@ -38,6 +38,13 @@ struct TNcb {
   std::uint16_t ncb_length = 0;
 };
 
+// A monitor's whole area and its work area (without panels), in screen pixels.
+struct TMonitorArea {
+  TRect Area;
+  TRect WorkArea;
+  friend bool operator==(const TMonitorArea&, const TMonitorArea&) = default;
+};
+
 enum class TSpecialFolder { Desktop, DesktopDirectory, Programs, Startup };
 
 // What a desktop shortcut holds.
@@ -45,6 +52,10 @@ struct TShortcut {
   std::string Name;         // shown name
   std::string Target;       // program path
   std::string Description;  // comment
+  // The program's icon: its name in the desktop's icon theme where the program is installed,
+  // and the program's own copy of the picture for where it is not.
+  std::string IconName;
+  std::string IconPicture;
 };
 
 class Services {
@@ -57,6 +68,12 @@ class Services {
   // not counted.
   [[nodiscard]] virtual TRect WorkArea() = 0;
   [[nodiscard]] virtual TRect ScreenRect() = 0;
+  // The monitor that shows the most of window (the nearest where none shows it); a desktop that
+  // tells no monitor apart answers the primary one.
+  [[nodiscard]] virtual TMonitorArea MonitorOf(WindowHandle window) {
+    (void)window;
+    return {ScreenRect(), WorkArea()};
+  }
   // Negative while the modifier key (VK_CONTROL, VK_SHIFT or VK_MENU) is down, as of the event
   // being filtered; the forms ask for no other key, and a backend may answer any other as up.
   [[nodiscard]] virtual std::int16_t GetKeyState(int virtual_key) = 0;

@@ -1,5 +1,6 @@
 // The desktop shortcut as the player finds it: a desktop entry in the desktop folder that a
 // desktop can launch, never replacing a file that is there already.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gdesktopappinfo.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "harness/E2eTest.h"
 
@@ -155,6 +157,79 @@ TEST_F(ShortcutKept, NoneIsMadeForAProgramOnTheDesktop) {
 
   EXPECT_TRUE(DesktopFiles(sandbox_->Desktop()).empty())
       << ::testing::PrintToString(DesktopFiles(sandbox_->Desktop()));
+}
+
+// --- Icon -----------------------------------------------------------------------------------
+
+std::string IconOf(const fs::path& entry) {
+  GKeyFile* file = g_key_file_new();
+  std::string icon = "(no Icon key)";
+  if (g_key_file_load_from_file(file, entry.c_str(), G_KEY_FILE_NONE, nullptr)) {
+    if (gchar* value = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, "Icon", nullptr)) {
+      icon = value;
+      g_free(value);
+    }
+  }
+  g_key_file_free(file);
+  return icon;
+}
+
+// The program's picture at its size, or 0 × 0 where the file is no picture.
+std::pair<int, int> PictureSize(const fs::path& file) {
+  int width = 0;
+  int height = 0;
+  if (gdk_pixbuf_get_file_info(file.c_str(), &width, &height) == nullptr) {
+    return {0, 0};
+  }
+  return {width, height};
+}
+
+using ShortcutIcon = Shortcut;
+
+// Installed (here in the player's own icon theme folder), the shortcut names the theme's icon,
+// which every desktop finds.
+TEST_F(ShortcutIcon, NamesTheInstalledIcon) {
+  const fs::path theme = sandbox_->DataHome() / "icons/hicolor/48x48/apps";
+  fs::create_directories(theme);
+  fs::copy_file(TAVREL_E2E_ICON_DIR "/48x48/apps/tavrel.png", theme / "tavrel.png");
+
+  StartAndWaitForLauncher(ProgramFile(121));
+
+  const fs::path entry = sandbox_->Desktop() / "tavrel_e2e_121.desktop";
+  EXPECT_EQ(IconOf(entry), "tavrel") << Contents(entry);
+  EXPECT_FALSE(fs::exists(sandbox_->DataHome() / "tavrel/tavrel.png"))
+      << "the program copied its picture although its icon is installed";
+}
+
+// Not installed, the program names a copy of its own picture in its data folder, written once.
+TEST_F(ShortcutIcon, NamesTheProgramsOwnPictureWhereNoIconIsInstalled) {
+  StartAndWaitForLauncher(ProgramFile(121));
+
+  const fs::path entry = sandbox_->Desktop() / "tavrel_e2e_121.desktop";
+  const fs::path picture = sandbox_->DataHome() / "tavrel/tavrel.png";
+  EXPECT_EQ(IconOf(entry), picture.string()) << Contents(entry);
+  EXPECT_EQ(PictureSize(picture), (std::pair<int, int>{64, 64})) << picture;
+
+  // The player removes the shortcut and replaces the picture: the next start names the player's
+  // picture again and leaves it as it is.
+  fs::remove(entry);
+  const std::string players = Contents(TAVREL_E2E_ICON_DIR "/48x48/apps/tavrel.png");
+  fs::remove(picture);
+  std::ofstream{picture, std::ios::binary} << players;
+  StartAndWaitForLauncher(ProgramFile(121));
+  EXPECT_EQ(IconOf(entry), picture.string()) << Contents(entry);
+  EXPECT_EQ(Contents(picture), players) << "the program replaced the picture at " << picture;
+}
+
+// Where no picture can be written (a folder in its place), the shortcut names none rather than a
+// missing file.
+TEST_F(ShortcutIcon, NamesNoMissingFile) {
+  fs::create_directories(sandbox_->DataHome() / "tavrel/tavrel.png");
+
+  StartAndWaitForLauncher(ProgramFile(121));
+
+  const fs::path entry = sandbox_->Desktop() / "tavrel_e2e_121.desktop";
+  EXPECT_EQ(IconOf(entry), "(no Icon key)") << Contents(entry);
 }
 
 }  // namespace

@@ -4,34 +4,56 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "gtk/GtkDesktopEntry.h"
 
 namespace tavrel::gtk {
 namespace {
 
+// A shortcut of these texts; the icon is FormatDesktopEntry's own argument.
+TShortcut Shortcut(std::string name, std::string target, std::string description) {
+  return {.Name = std::move(name),
+          .Target = std::move(target),
+          .Description = std::move(description),
+          .IconName = {},
+          .IconPicture = {}};
+}
+
 TEST(DesktopEntryFile, HoldsTypeNameExecAndCommentInThatOrder) {
-  EXPECT_EQ(FormatDesktopEntry(TShortcut{"tavrel", "/opt/t a/tavrel", "/home/player/Desktop"}),
+  EXPECT_EQ(FormatDesktopEntry(Shortcut("tavrel", "/opt/t a/tavrel", "/home/player/Desktop")),
             "[Desktop Entry]\nType=Application\nName=tavrel\nExec=\"/opt/t a/tavrel\"\n"
             "Comment=/home/player/Desktop\n");
 }
 
 // Line ends and backslashes are escaped; a tab inside a value needs no escape.
 TEST(DesktopEntryFile, EscapesNameCommentAndExecAtValueLevel) {
-  const TShortcut shortcut{"Tav\\rel\n\"x\" 100% $y", "/tmp/a\\b\"c\nd", "line1\nline2\tx\r\\"};
+  const TShortcut shortcut =
+      Shortcut("Tav\\rel\n\"x\" 100% $y", "/tmp/a\\b\"c\nd", "line1\nline2\tx\r\\");
   EXPECT_EQ(FormatDesktopEntry(shortcut),
             "[Desktop Entry]\nType=Application\nName=Tav\\\\rel\\n\"x\" 100% $y\n"
             "Exec=\"/tmp/a\\\\\\\\b\\\\\"c\\nd\"\nComment=line1\\nline2\tx\\r\\\\\n");
 }
 
 TEST(DesktopEntryFile, KeepsLeadingSpacesOfNameAndComment) {
-  EXPECT_EQ(FormatDesktopEntry(TShortcut{" tavrel", "/opt/t", "  /home/player/Desktop "}),
+  EXPECT_EQ(FormatDesktopEntry(Shortcut(" tavrel", "/opt/t", "  /home/player/Desktop ")),
             "[Desktop Entry]\nType=Application\nName=\\stavrel\nExec=\"/opt/t\"\n"
             "Comment=\\s\\s/home/player/Desktop \n");
 }
 
+// The icon, a theme's name or a file's path, comes last; a path with spaces needs no quoting.
+TEST(DesktopEntryFile, NamesTheIconWhenThereIsOne) {
+  const TShortcut shortcut = Shortcut("tavrel", "/opt/t", "/home/player/Desktop");
+  EXPECT_EQ(FormatDesktopEntry(shortcut, "tavrel"),
+            "[Desktop Entry]\nType=Application\nName=tavrel\nExec=\"/opt/t\"\n"
+            "Comment=/home/player/Desktop\nIcon=tavrel\n");
+  EXPECT_EQ(FormatDesktopEntry(shortcut, "/home/p q/.local/share/tavrel/tavrel.png"),
+            "[Desktop Entry]\nType=Application\nName=tavrel\nExec=\"/opt/t\"\n"
+            "Comment=/home/player/Desktop\nIcon=/home/p q/.local/share/tavrel/tavrel.png\n");
+}
+
 TEST(DesktopEntryFile, EmptyNameAndCommentStillGiveEveryKey) {
-  EXPECT_EQ(FormatDesktopEntry(TShortcut{"", "/opt/t", ""}),
+  EXPECT_EQ(FormatDesktopEntry(Shortcut("", "/opt/t", "")),
             "[Desktop Entry]\nType=Application\nName=\nExec=\"/opt/t\"\nComment=\n");
 }
 
@@ -39,9 +61,9 @@ TEST(DesktopEntryFile, EmptyNameAndCommentStillGiveEveryKey) {
 // percent sign and split as a shell would.
 TEST(DesktopEntryFile, ReadsBackAsWritten) {
   const TShortcut cases[] = {
-      {" tavrel", "/home/player/My Games/tavrel", "  /home/player/Desktop "},
-      {"\ttab\tand\nnewline\r", "/tmp/a\"b`c`$d\\e'f", "\\s is not a space"},
-      {"100% 玩家", "/tmp/100%/%u/%%", "comment # with ; and = and [x]"},
+      Shortcut(" tavrel", "/home/player/My Games/tavrel", "  /home/player/Desktop "),
+      Shortcut("\ttab\tand\nnewline\r", "/tmp/a\"b`c`$d\\e'f", "\\s is not a space"),
+      Shortcut("100% 玩家", "/tmp/100%/%u/%%", "comment # with ; and = and [x]"),
   };
   for (const TShortcut& shortcut : cases) {
     const std::string text = FormatDesktopEntry(shortcut);

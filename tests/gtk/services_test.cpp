@@ -25,12 +25,12 @@ TEST(Services, ShortcutsAreNeverWrittenOverOrThroughALink) {
   GtkServices services;
   const std::string path = (folder / "tavrel.desktop").string();
   EXPECT_FALSE(services.FileExists(path));
-  EXPECT_TRUE(services.SaveShortcut({"Tavrel", "/opt/t a/tavrel", "desk"}, path));
+  EXPECT_TRUE(services.SaveShortcut({"Tavrel", "/opt/t a/tavrel", "desk", {}, {}}, path));
   EXPECT_TRUE(services.FileExists(path));
   struct stat info;
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_TRUE(info.st_mode & S_IXUSR);
-  EXPECT_FALSE(services.SaveShortcut({"Other", "/x", ""}, path));
+  EXPECT_FALSE(services.SaveShortcut({"Other", "/x", "", {}, {}}, path));
   std::ifstream in(path);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("Name=Tavrel\n"), std::string::npos);
@@ -39,7 +39,7 @@ TEST(Services, ShortcutsAreNeverWrittenOverOrThroughALink) {
   const std::string target = (folder / "target").string();
   fs::create_symlink(target, link);
   EXPECT_TRUE(services.FileExists(link)) << "a dangling link counts as a file";
-  EXPECT_FALSE(services.SaveShortcut({"T", "/x", ""}, link));
+  EXPECT_FALSE(services.SaveShortcut({"T", "/x", "", {}, {}}, link));
   EXPECT_FALSE(fs::exists(target));
   fs::remove_all(folder);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/Artwork.h"
 #include "core/Channels.h"
 #include "core/GameForm.h"
 #include "fakes/Fakes.h"
@@ -606,6 +607,9 @@ TEST_F(LauncherTest, ShortcutOnTheDesktopPointsToTheProgram) {
   EXPECT_EQ(shortcut.Name, "tavrel");
   EXPECT_EQ(shortcut.Target, "/opt/tavrel/tavrel");
   EXPECT_EQ(shortcut.Description, "/home/p/Desktop");
+  // The desktop shows the program's icon: the installed one by name, else the program's own.
+  EXPECT_EQ(shortcut.IconName, "tavrel");
+  EXPECT_EQ(shortcut.IconPicture, artwork::kAppIcon.Resource);
 }
 
 TEST_F(LauncherTest, ShortcutStepByChannelAndPlace) {

@@ -118,6 +118,41 @@ TEST_F(GameWindowTest, WindowModes) {
   EXPECT_EQ(game->WebBrowser1.Height(), game->Panel2.Height() + 6);
 }
 
+// A second monitor right of the primary one, with a panel along its bottom: the window fills
+// and restores on the monitor that holds it, from that monitor's origin and work area.
+TEST_F(GameWindowTest, FillAndRestoreStayOnTheMonitorThatHoldsTheWindow) {
+  Create();
+  platform.Services.WindowMonitor = TMonitorArea{{1920, 0, 1280, 1024}, {1920, 0, 1280, 994}};
+  game->SetWindowMode(1);
+  EXPECT_EQ(game->BoundsRect(), (TRect{1920, 0, 1280, 994}));
+  game->SetWindowMode(0);
+  // 80 % of 1280 × 994, centred in the work area from the monitor's corner.
+  EXPECT_EQ(game->BoundsRect(), (TRect{1920 + 128, 99, 1024, 795}));
+  EXPECT_EQ(game->WorkAreaWidth, 1280);
+  EXPECT_EQ(game->WorkAreaHeight, 994);
+}
+
+// A compositor that places a filled window where it likes: the window keeps to what shows of it
+// on its monitor's work area, where its title bar's buttons stay in reach.
+TEST_F(GameWindowTest, AFilledWindowPlacedPastTheScreenEdgeKeepsToWhatShows) {
+  Create();
+  game->SetWindowMode(1);
+  ASSERT_EQ(game->BoundsRect(), (TRect{0, 0, 1920, 1040}));
+  game->BoundsChangedByUser({600, 200, 1920, 1040});
+  EXPECT_EQ(game->BoundsRect(), (TRect{600, 200, 1320, 840}));
+  EXPECT_TRUE(game->IsMaximized);
+  // Within the work area nothing changes; nor for a restored window, which the player moves.
+  game->BoundsChangedByUser({100, 100, 1000, 700});
+  EXPECT_EQ(game->BoundsRect(), (TRect{100, 100, 1000, 700}));
+  game->SetWindowMode(0);
+  game->BoundsChangedByUser({1500, 500, 1536, 832});
+  EXPECT_EQ(game->BoundsRect(), (TRect{1500, 500, 1536, 832}));
+  // The minimum size still holds.
+  game->SetWindowMode(1);
+  game->BoundsChangedByUser({1800, 900, 1920, 1040});
+  EXPECT_EQ(game->BoundsRect(), (TRect{1800, 900, 800, 600}));
+}
+
 TEST_F(GameWindowTest, TitleBarButtons) {
   Create();
   game->GraphicControl12.MouseUp(TMouseButton::mbLeft, 1, 1);

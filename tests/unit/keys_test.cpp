@@ -163,5 +163,79 @@ TEST(Keys, OnlyThePagesOwnKeysReachTheBrowsersKeyHandling) {
   }
 }
 
+// A layout with no Latin group (Russian alone): the key carries no Latin letter, and its place
+// on the keyboard names it, as Ctrl+N means the N key to a player whatever it types.
+TEST(Keys, AKeyWithNoLatinLetterTakesItsPlaceOnAUsKeyboard) {
+  constexpr std::uint32_t kKeysym_Cyrillic_TE = 0x06F4;
+  constexpr std::uint32_t kKeysym_Cyrillic_ef = 0x06C6;
+  constexpr std::uint32_t kKeysym_Cyrillic_ya = 0x06D1;
+  constexpr std::uint32_t kKeysym_Cyrillic_softsign = 0x06D8;
+  constexpr std::uint32_t kKeysym_Cyrillic_zhe = 0x06D6;
+  constexpr std::uint32_t kKeysym_Cyrillic_be = 0x06C2;
+  constexpr std::uint32_t kKeysym_Greek_nu = 0x07ED;
+  constexpr std::uint32_t kKeysym_Unicode_hebrew_mem = 0x010005DE;
+  constexpr std::uint32_t kKeysym_quotedbl = 0x0022;
+  constexpr std::uint32_t kKeysym_dead_acute = 0xFE51;
+  constexpr std::uint32_t kKeysym_XF86Mail = 0x1008FF19;
+  // X key codes of a US keyboard: the kernel's key numbers plus 8.
+  constexpr std::uint32_t kKeycode_1 = 10;
+  constexpr std::uint32_t kKeycode_0 = 19;
+  constexpr std::uint32_t kKeycode_Q = 24;
+  constexpr std::uint32_t kKeycode_A = 38;
+  constexpr std::uint32_t kKeycode_L = 46;
+  constexpr std::uint32_t kKeycode_semicolon = 47;
+  constexpr std::uint32_t kKeycode_Z = 52;
+  constexpr std::uint32_t kKeycode_N = 57;
+  constexpr std::uint32_t kKeycode_M = 58;
+  constexpr std::uint32_t kKeycode_comma = 59;
+  struct Case {
+    const char* Name;
+    std::uint32_t Keysym;
+    std::vector<std::uint32_t> OnKey;
+    std::uint32_t Keycode;
+    int Code;
+  };
+  const Case cases[] = {
+      {"Cyrillic te on the N key",
+       kKeysym_Cyrillic_te,
+       {kKeysym_Cyrillic_te, kKeysym_Cyrillic_TE},
+       kKeycode_N,
+       'N'},
+      {"its capital too",
+       kKeysym_Cyrillic_TE,
+       {kKeysym_Cyrillic_te, kKeysym_Cyrillic_TE},
+       kKeycode_N,
+       'N'},
+      {"the first letter of a row", kKeysym_Cyrillic_ef, {kKeysym_Cyrillic_ef}, kKeycode_A, 'A'},
+      {"the first of the bottom row", kKeysym_Cyrillic_ya, {kKeysym_Cyrillic_ya}, kKeycode_Z, 'Z'},
+      {"its last", kKeysym_Cyrillic_softsign, {kKeysym_Cyrillic_softsign}, kKeycode_M, 'M'},
+      {"Greek", kKeysym_Greek_nu, {kKeysym_Greek_nu}, kKeycode_N, 'N'},
+      {"a letter given as a Unicode keysym",
+       kKeysym_Unicode_hebrew_mem,
+       {kKeysym_Unicode_hebrew_mem},
+       kKeycode_N,
+       'N'},
+      {"a sign on the digit row", kKeysym_quotedbl, {kKeysym_quotedbl}, kKeycode_1, '1'},
+      {"the zero key", kKeysym_eacute, {kKeysym_eacute}, kKeycode_0, '0'},
+      {"the Q key", kKeysym_eacute, {kKeysym_eacute}, kKeycode_Q, 'Q'},
+      {"the L key", kKeysym_Cyrillic_ef, {kKeysym_Cyrillic_ef}, kKeycode_L, 'L'},
+      // Places that are no letter or digit on a US keyboard, or keys that type nothing.
+      {"the key right of L", kKeysym_Cyrillic_zhe, {kKeysym_Cyrillic_zhe}, kKeycode_semicolon, 0},
+      {"the key right of M", kKeysym_Cyrillic_be, {kKeysym_Cyrillic_be}, kKeycode_comma, 0},
+      {"a dead key", kKeysym_dead_acute, {kKeysym_dead_acute}, kKeycode_N, 0},
+      {"a media key", kKeysym_XF86Mail, {kKeysym_XF86Mail}, kKeycode_N, 0},
+      {"an unknown key code", kKeysym_Cyrillic_te, {kKeysym_Cyrillic_te}, 0, 0},
+      // A Latin letter elsewhere on the key wins over the place (a German Z on the US Y key).
+      {"the key's own Latin letter first",
+       kKeysym_Cyrillic_te,
+       {kKeysym_n, kKeysym_Cyrillic_te},
+       kKeycode_M,
+       'N'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VirtualKeyOfKey(c.Keysym, c.OnKey, c.Keycode), c.Code) << c.Name;
+  }
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -60,7 +60,7 @@ TEST(Win32Shortcut, WrittenLinkReadsBackWithTargetDescriptionAndShowCommand) {
   Win32Services services;
   const std::string program = folder.Path() + "\\Spiele\\tavrel.exe";
   const std::string link = folder.Path() + "\\tavrel.lnk";
-  ASSERT_TRUE(services.SaveShortcut({"tavrel", program, "C:\\Users\\p\\Desktop"}, link));
+  ASSERT_TRUE(services.SaveShortcut({"tavrel", program, "C:\\Users\\p\\Desktop", {}, {}}, link));
   EXPECT_TRUE(services.FileExists(link));
   LinkRead read;
   ASSERT_TRUE(ReadLink(link, read));
@@ -79,7 +79,7 @@ TEST(Win32Shortcut, ExistingFileIsNeverReplaced) {
   DWORD written = 0;
   WriteFile(file, "mine", 4, &written, nullptr);
   CloseHandle(file);
-  EXPECT_FALSE(services.SaveShortcut({"tavrel", "C:\\x\\tavrel.exe", "d"}, link));
+  EXPECT_FALSE(services.SaveShortcut({"tavrel", "C:\\x\\tavrel.exe", "d", {}, {}}, link));
   EXPECT_EQ(FileText(link), "mine");
 }
 
@@ -87,7 +87,7 @@ TEST(Win32Shortcut, MissingFolderWritesNothing) {
   TempFolder folder;
   Win32Services services;
   const std::string link = folder.Path() + "\\absent\\tavrel.lnk";
-  EXPECT_FALSE(services.SaveShortcut({"tavrel", "C:\\x\\tavrel.exe", "d"}, link));
+  EXPECT_FALSE(services.SaveShortcut({"tavrel", "C:\\x\\tavrel.exe", "d", {}, {}}, link));
   EXPECT_FALSE(services.FileExists(link));
 }
 
