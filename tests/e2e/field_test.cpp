@@ -254,6 +254,28 @@ int Ink(const Image& image) {
   return static_cast<int>(image.Pixels.size()) - commonest;
 }
 
+// How many pixels of the rectangle at (left, top) differ between two captures of the screen.
+int Changed(const Image& before, const Image& after, int left, int top, int width, int height) {
+  int changed = 0;
+  for (int y = std::max(top, 0); y < std::min(top + height, after.Height); ++y) {
+    for (int x = std::max(left, 0); x < std::min(left + width, after.Width); ++x) {
+      changed += before.At(x, y) == after.At(x, y) ? 0 : 1;
+    }
+  }
+  return changed;
+}
+
+// Whether a window shows a drawing of its own with text on it: most of its pixels differ from
+// what was on the screen before it came (an unpainted window shows what lies below), and it has
+// ink.
+bool DrawnWithText(XSession& x, const Image& before, const WindowState& window) {
+  const Image now = x.CaptureScreen();
+  const Image inside = x.Capture(window.Left, window.Top, window.Width, window.Height);
+  return 2 * Changed(before, now, window.Left, window.Top, window.Width, window.Height) >
+             window.Width * window.Height &&
+         Ink(inside) > 100;
+}
+
 // A menu on the screen: a window placed by its program itself, of a menu's size (GTK keeps
 // helper windows of its own mapped off the screen; a window manager keeps one over the whole
 // screen below every other).
@@ -276,12 +298,13 @@ TEST_P(FieldMenus, TheWindowMenuAndTheExitQuestionShowTheirTexts) {
   const auto game = RunGame();
   ASSERT_TRUE(game);
 
+  const Image before_menu = x_->CaptureScreen();
   const Point menu_button = MenuButton(*game);
   x_->Click(menu_button.X, menu_button.Y);
   std::optional<WindowState> menu;
   ASSERT_TRUE(WaitFor([&] {
     menu = ShownMenu(*x_);
-    return menu && Ink(x_->Capture(menu->Left, menu->Top, menu->Width, menu->Height)) > 100;
+    return menu && DrawnWithText(*x_, before_menu, *menu);
   })) << "no window menu with text on the screen: "
       << (menu ? ::testing::PrintToString(*menu) : std::string{"no menu"});
   ASSERT_TRUE(x_->Capture(menu->Left, menu->Top, menu->Width, menu->Height)
@@ -290,6 +313,7 @@ TEST_P(FieldMenus, TheWindowMenuAndTheExitQuestionShowTheirTexts) {
   x_->PressKeys({"Escape"});
   ASSERT_TRUE(WaitFor([&] { return !ShownMenu(*x_); })) << "the menu stays after Escape";
 
+  const Image before_question = x_->CaptureScreen();
   x_->RequestClose(game->Id);
   const Seen asked = WaitForWindow("MessageBox", [](const WindowState& w) { return w.Viewable; });
   ASSERT_TRUE(asked.Held) << "no question after a close request: " << Describe(asked.Last);
@@ -297,9 +321,8 @@ TEST_P(FieldMenus, TheWindowMenuAndTheExitQuestionShowTheirTexts) {
   std::optional<WindowState> question;
   EXPECT_TRUE(WaitFor([&] {
     question = x_->FindWindow(program_->Pid(), "MessageBox");
-    return question &&
-           Ink(x_->Capture(question->Left, question->Top, question->Width, question->Height)) > 200;
-  })) << "the question shows no text";
+    return question && DrawnWithText(*x_, before_question, *question);
+  })) << "the question shows no text of its own";
   SaveScreen("question");
   // "否" keeps the game: the player clicks into the question and answers with its key.
   x_->Click(asked.Last->Left + asked.Last->Width / 2, asked.Last->Top + 10);
