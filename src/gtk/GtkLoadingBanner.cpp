@@ -26,7 +26,9 @@ gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer) {
   int height = 0;
   pango_layout_get_pixel_size(layout.get(), &width, &height);
   cairo_set_source_rgb(cr, kInk[0], kInk[1], kInk[2]);
-  cairo_move_to(cr, (gtk_widget_get_allocated_width(widget) - width) / 2, kTop);
+  // Whole pixels, as the page places its text.
+  const int left = (gtk_widget_get_allocated_width(widget) - width) / 2;
+  cairo_move_to(cr, left, kTop);
   pango_cairo_show_layout(cr, layout.get());
   return TRUE;
 }

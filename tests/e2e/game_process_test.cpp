@@ -167,12 +167,14 @@ class NeverYieldingGame : public GameProcess, public ::testing::WithParamInterfa
 };
 
 TEST_P(NeverYieldingGame, IsLoadedAgain) {
-  // Once on the screen, the page loops, once; loaded again, it runs as a game page does.
+  // Once on the screen, the page loops, once; loaded again, it runs as a game page does. From
+  // inside the loop it tells the server, twice a second, that it is still there.
   const WindowState game = RunGame(
       "<script>if(document.cookie.indexOf('looped=1')<0){document.cookie='looped=1;path=/';"
       "requestAnimationFrame(function(){requestAnimationFrame(function(){"
-      "fetch('/looping',{cache:'no-store'}).then(function(){"
-      "setTimeout(function(){for(;;){}},100);});});});}</script>");
+      "for(var told=Date.now();;){if(Date.now()-told>500){told=Date.now();"
+      "var x=new XMLHttpRequest();x.open('GET','/looping?'+told,false);x.send();}}});});}"
+      "</script>");
   ASSERT_FALSE(HasFailure());
   (void)ArrivalOf("/looping");
   ASSERT_FALSE(HasFailure());
