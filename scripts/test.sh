@@ -57,7 +57,4 @@ step "fuzzing"
 # words to its log: why the 32-bit Windows tests may be skipped is said here.
 step "tests"
 "$top/scripts/wine-test.sh" --probe-32 || [[ $? == 77 ]]
-# A failed test runs once more before it counts as failed: the window manager tests' corner drag
-# under mutter still misses now and then on a loaded machine (see the issue on the desktop field);
-# a test that fails twice fails the command.
-ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs" --repeat until-pass:2 "$@"
+ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs" "$@"

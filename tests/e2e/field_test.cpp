@@ -57,7 +57,8 @@ bool HandDrag(XSession& x, Point from, int dx, int dy, const std::function<bool(
   x.MovePointer(from.X + dx, from.Y + dy);
   const bool there = followed && WaitFor(arrived);
   x.ReleaseButton(1);
-  return there;
+  // The next press must reach the window, not the window manager still ending this drag.
+  return WaitFor([&] { return x.PointerFree(); }) && there;
 }
 
 class FieldGame : public FieldTest {
@@ -171,6 +172,15 @@ TEST_P(FieldWindows, TheCornerSizesAndTheTitleBarMovesTheWindow) {
       *x_, {moved.Left + moved.Width - 1, moved.Top + moved.Height - 1}, -100, -60,
       [&] { return now() != moved; }, [&] { return now() == sized; }))
       << "after a drag of the bottom-right corner by (-100,-60) the window is "
+      << ::testing::PrintToString(now());
+  ASSERT_EQ(now(), sized);
+
+  // The title bar still moves the window after a resize.
+  const Geometry back = {sized.Left - 40, sized.Top - 30, sized.Width, sized.Height};
+  EXPECT_TRUE(HandDrag(
+      *x_, {sized.Left + 600, sized.Top + 17}, -40, -30, [&] { return now() != sized; },
+      [&] { return now() == back; }))
+      << "after a drag of the title bar by (-40,-30) the window is "
       << ::testing::PrintToString(now());
   SaveScreen("moved");
 }

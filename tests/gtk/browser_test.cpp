@@ -12,7 +12,8 @@ namespace tavrel::gtk {
 namespace {
 
 TEST_F(Backend, ABlankPageCompletesBeforeTheNavigationAskedForRightAfterItStarts) {
-  server.Page("/login", "<html><title>login</title><body>login page</body></html>", 1500);
+  server.Page("/login", "<html><title>login</title><body>login page</body></html>");
+  server.Hold("/login");
   BrowserForm form(*g_application);
   form.NavigateComplete = [&](const std::string& url) {
     if (url == "about:blank") {
@@ -25,6 +26,7 @@ TEST_F(Backend, ABlankPageCompletesBeforeTheNavigationAskedForRightAfterItStarts
   ASSERT_TRUE(RunUntil([&] { return !server.Requests("/login").empty(); }));
   // While the login page is on its way, the blank page shows what was written into it.
   EXPECT_EQ(EvaluateNow(form.Browser, "document.body.innerText"), "loading……");
+  server.Release("/login");
   ASSERT_TRUE(RunUntil([&] { return form.Logged("document " + server.Url("/login")); }));
   const auto blank_committed = form.IndexOf("committed about:blank");
   const auto login_before = form.IndexOf("before " + server.Url("/login"));
@@ -173,7 +175,8 @@ TEST_F(Backend, AKilledWebProcessLeavesTheBrowserUsable) {
 }
 
 TEST_F(Backend, ABlankPageOnTheScreenIsPaintedBeforeTheNextPageStarts) {
-  server.Page("/login", "<html><body style='background: #00ff00'>login</body></html>", 1500);
+  server.Page("/login", "<html><body style='background: #00ff00'>login</body></html>");
+  server.Hold("/login");
   BrowserForm form(*g_application);
   form.Show();
   form.NavigateComplete = [&](const std::string& url) {
@@ -183,12 +186,14 @@ TEST_F(Backend, ABlankPageOnTheScreenIsPaintedBeforeTheNextPageStarts) {
   form.Browser.Navigate("about:blank");
   form.Browser.Navigate(server.Url("/login"));
   ASSERT_TRUE(RunUntil([&] { return !server.Requests("/login").empty(); }));
-  // The login page is on its way (it answers late): what shows is the dark blank page.
+  // The login page is on its way (its server has not answered yet): what shows is the dark
+  // blank page.
   EXPECT_TRUE(RunUntil([&] {
     const Rgb c = ScreenPixel(form.Left() + 300, form.Top() + 300);
     return c.R == 0x0e && c.G == 0x09 && c.B == 0x05;
   }));
   EXPECT_FALSE(form.Logged("committed " + server.Url("/login")));
+  server.Release("/login");
   EXPECT_TRUE(RunUntil([&] { return ScreenPixel(form.Left() + 300, form.Top() + 300).G == 255; }));
 }
 
@@ -218,13 +223,16 @@ TEST_F(Backend, TheErrorPageShowsTheAddressAsText) {
 }
 
 TEST_F(Backend, StopEndsALoadWithItsDownloadCompletionOnly) {
-  server.Page("/slow", "<html>slow</html>", 1000);
+  server.Page("/slow", "<html>slow</html>");
+  server.Hold("/slow");
   BrowserForm form(*g_application);
   form.Browser.Navigate(server.Url("/slow"));
   ASSERT_TRUE(RunUntil([&] { return !server.Requests("/slow").empty(); }));
   form.Browser.Stop();
   ASSERT_TRUE(RunUntil([&] { return form.Logged("download"); }));
   Settle(1500);
+  server.Release("/slow");
+  Settle(500);
   EXPECT_EQ(form.Log, (std::vector<std::string>{"before " + server.Url("/slow"), "download"}));
   EXPECT_FALSE(form.Browser.Busy());
 }

@@ -300,6 +300,16 @@ void XSession::ReleaseButton(int button) {
   XSync(display_, False);
 }
 
+bool XSession::PointerFree() {
+  const int grabbed = XGrabPointer(display_, DefaultRootWindow(display_), False, 0, GrabModeAsync,
+                                   GrabModeAsync, None, None, CurrentTime);
+  if (grabbed != GrabSuccess)
+    return false;
+  XUngrabPointer(display_, CurrentTime);
+  XSync(display_, False);
+  return true;
+}
+
 void XSession::Click(int x, int y, int button) {
   MovePointer(x, y);
   PressButton(button);

@@ -94,6 +94,10 @@ class XSession {
   void MovePointer(int x, int y);
   void PressButton(int button);
   void ReleaseButton(int button);
+  // Whether no client holds the pointer grabbed at this moment. A window manager keeps the
+  // pointer grabbed for a moment after the release that ends a move or a resize: a press sent
+  // before it lets go goes to the window manager, not to the window under the pointer.
+  [[nodiscard]] bool PointerFree();
   // A click (press and release) at root coordinates.
   void Click(int x, int y, int button = 1);
   // Presses at from, moves by (dx, dy) in steps as a hand does, and releases there.

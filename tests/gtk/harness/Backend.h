@@ -76,6 +76,9 @@ class PageServer {
   [[nodiscard]] std::string Url(const std::string& path) const;
   // Serves html at path, delay_ms after the request arrives.
   void Page(const std::string& path, std::string html, int delay_ms = 0);
+  // Requests for path wait for Release(path), however long the engine takes meanwhile.
+  void Hold(const std::string& path) { server_.Hold(path); }
+  void Release(const std::string& path) { server_.Release(path); }
   [[nodiscard]] std::vector<Received> Requests(const std::string& path) const;
 
  private:
