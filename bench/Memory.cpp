@@ -26,6 +26,23 @@ long StatusKb(const std::filesystem::path& process, const char* field) {
   return FieldKb(process / "status", field);
 }
 
+// The fields of /proc/<pid>/stat after the process's name: the state first, so that field N of
+// proc(5) is at N - 3. Empty when the process has gone.
+std::vector<std::string> StatFields(const std::filesystem::path& process) {
+  std::ifstream stat(process / "stat");
+  std::string line;
+  if (!std::getline(stat, line))
+    return {};
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 > line.size())
+    return {};
+  std::istringstream rest(line.substr(close + 2));
+  std::vector<std::string> fields;
+  for (std::string field; rest >> field;)
+    fields.push_back(field);
+  return fields;
+}
+
 // Every live process of a process group.
 std::vector<std::filesystem::path> GroupProcesses(pid_t group) {
   std::vector<std::filesystem::path> found;
@@ -33,19 +50,8 @@ std::vector<std::filesystem::path> GroupProcesses(pid_t group) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos)
       continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line))
-      continue;
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos)
-      continue;
-    std::istringstream rest(line.substr(close + 2));
-    std::string state;
-    long ppid = 0;
-    long pgrp = 0;
-    rest >> state >> ppid >> pgrp;
-    if (pgrp == group && state != "Z")
+    const auto fields = StatFields(entry.path());
+    if (fields.size() > 2 && fields[0] != "Z" && std::stol(fields[2]) == group)
       found.push_back(entry.path());
   }
   return found;
@@ -77,22 +83,10 @@ GroupMemory ReadGroupMemory(pid_t group) {
 double GroupCpuSeconds(pid_t group) {
   long ticks = 0;
   for (const auto& process : GroupProcesses(group)) {
-    std::ifstream stat(process / "stat");
-    std::string line;
-    if (!std::getline(stat, line))
-      continue;
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos)
-      continue;
-    // After the name: state, then fields 4 to 13, then utime and stime.
-    std::istringstream rest(line.substr(close + 2));
-    std::string field;
-    for (int i = 0; i < 11; ++i)
-      rest >> field;
-    long user = 0;
-    long system = 0;
-    rest >> user >> system;
-    ticks += user + system;
+    const auto fields = StatFields(process);
+    // utime and stime, fields 14 and 15.
+    if (fields.size() > 12)
+      ticks += std::stol(fields[11]) + std::stol(fields[12]);
   }
   return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }

@@ -25,9 +25,6 @@ constexpr std::uint32_t kLoginRestartQuietMs = 60000;
 // Reads the root element's style; the script throws where a read fails.
 const std::string kRootLookupScript = WithRootElement("if(e!=null){var s=e.style;}return 'ok';");
 
-const std::string kHideRootOverflowScript =
-    WithRootElement("if(e==null)return;var s=e.style;if(s==null)return;s.overflow='hidden';");
-
 }  // namespace
 
 std::string LinkOpenScript(std::string_view address) {
@@ -292,7 +289,7 @@ void TForm1::WebBrowser1DocumentComplete(TWebBrowser*, const std::string&) {
 void TForm1::WebBrowser1DownloadComplete(TWebBrowser*) {
   if (ChannelId != 10 || WebBrowser1.Busy())
     return;
-  WebBrowser1.ExecScript(kHideRootOverflowScript);
+  WebBrowser1.ExecScript(HideRootOverflowScript());
 }
 
 // The login page's process ended and the browser says so: the login step runs again, in a new

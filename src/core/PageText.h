@@ -22,4 +22,11 @@ namespace tavrel {
   return script;
 }
 
+// Hides the overflow of the login page's root element, so the page shows no scroll bars.
+[[nodiscard]] inline const std::string& HideRootOverflowScript() {
+  static const std::string script =
+      WithRootElement("if(e==null)return;var s=e.style;if(s==null)return;s.overflow='hidden';");
+  return script;
+}
+
 }  // namespace tavrel

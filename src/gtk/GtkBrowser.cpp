@@ -640,7 +640,8 @@ class GtkBrowserPeer final : public BrowserPeer {
   guint paint_timeout_ = 0;
   GtkWidget* banner_ = nullptr;  // the launcher's loading line, until the login page shows
   bool banner_removal_ = false;
-  static constexpr guint kPaintWaitMs = 1000;
+  // Long enough for a busy machine to paint; a page that cannot paint at all waits this long.
+  static constexpr guint kPaintWaitMs = 3000;
   // Pages sent with a body that one view holds before the next goes to a new view.
   static constexpr unsigned kBodiesPerView = 8;
 };

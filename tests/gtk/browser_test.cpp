@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/PageText.h"
 // Last: it brings Xlib's macros.
 #include "harness/Backend.h"
 
@@ -116,10 +117,12 @@ TEST_F(Backend, ScriptsAnswerAsTextOrNothing) {
   EXPECT_FALSE(early) << "the answer comes later, never inside the call";
   ASSERT_TRUE(RunUntil([&] { return early; }));
   EXPECT_EQ(before_document, std::nullopt);
-  form.Browser.ExecScript("document.title = 'x'");  // no document: nothing happens
+  // No document: the script runs nowhere, and is not kept for the next page either.
+  form.Browser.ExecScript("document.title = 'x'");
 
   form.Browser.Navigate(server.Url("/page"));
   ASSERT_TRUE(RunUntil([&] { return form.Logged("document " + server.Url("/page")); }));
+  EXPECT_EQ(EvaluateNow(form.Browser, "document.title"), "/page");
   EXPECT_EQ(EvaluateNow(form.Browser, "1 + 1"), "2");
   EXPECT_EQ(EvaluateNow(form.Browser, "'a' + 'b'"), "ab");
   EXPECT_EQ(EvaluateNow(form.Browser, "null"), "null");
@@ -128,6 +131,27 @@ TEST_F(Backend, ScriptsAnswerAsTextOrNothing) {
   EXPECT_EQ(EvaluateNow(form.Browser, "throw new Error('no')"), std::nullopt);
   form.Browser.ExecScript("document.title = 'set by script'");
   EXPECT_EQ(EvaluateNow(form.Browser, "document.title"), "set by script");
+}
+
+// The launcher's scroll bar script reaches the element that scrolls in each document mode.
+TEST_F(Backend, TheLoginOverflowScriptHidesTheRootElementOfEitherMode) {
+  server.Page("/standards", "<!DOCTYPE html><html><body>standards</body></html>");
+  server.Page("/quirks", "<html><body>quirks</body></html>");
+  struct Case {
+    std::string Path;
+    std::string Overflow;  // of the html element, then of the body
+  };
+  for (const Case& c : {Case{"/standards", "hidden|"}, Case{"/quirks", "|hidden"}}) {
+    BrowserForm form(*g_application);
+    form.Browser.Navigate(server.Url(c.Path));
+    ASSERT_TRUE(RunUntil([&] { return form.Logged("document " + server.Url(c.Path)); }));
+    form.Browser.ExecScript(HideRootOverflowScript());
+    EXPECT_EQ(EvaluateNow(form.Browser,
+                          "document.documentElement.style.overflow + '|' + "
+                          "document.body.style.overflow"),
+              c.Overflow)
+        << c.Path;
+  }
 }
 
 TEST_F(Backend, OurScriptsMayOpenWindowsThePagesOwnMayNot) {
@@ -145,16 +169,26 @@ TEST_F(Backend, OurScriptsMayOpenWindowsThePagesOwnMayNot) {
   ASSERT_TRUE(RunUntil([&] { return ToplevelCount() == before + 1; }));
   // The page's own script, run without a gesture, opened nothing.
   EXPECT_TRUE(server.Requests("/by-page").empty());
-  // The opened window closes itself.
-  GList* list = gtk_window_list_toplevels();
-  for (GList* l = list; l; l = l->next) {
-    GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
-    if (child && WEBKIT_IS_WEB_VIEW(child)) {
-      webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(child), "window.close()", -1, nullptr,
-                                          nullptr, nullptr, nullptr, nullptr);
+  // The opened window closes itself, once its page is in (a script run before would end with
+  // the document it ran in).
+  const auto opened = [&]() -> WebKitWebView* {
+    WebKitWebView* found = nullptr;
+    GList* list = gtk_window_list_toplevels();
+    for (GList* l = list; l; l = l->next) {
+      GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+      const gchar* uri = child && WEBKIT_IS_WEB_VIEW(child)
+                             ? webkit_web_view_get_uri(WEBKIT_WEB_VIEW(child))
+                             : nullptr;
+      if (uri && g_str_has_suffix(uri, "/by-us") &&
+          !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(child)))
+        found = WEBKIT_WEB_VIEW(child);
     }
-  }
-  g_list_free(list);
+    g_list_free(list);
+    return found;
+  };
+  ASSERT_TRUE(RunUntil([&] { return opened() != nullptr; }));
+  webkit_web_view_evaluate_javascript(opened(), "window.close()", -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
   EXPECT_TRUE(RunUntil([&] { return ToplevelCount() == before; }));
 }
 

@@ -10,6 +10,7 @@
 #include "core/Artwork.h"
 #include "core/Channels.h"
 #include "core/GameForm.h"
+#include "core/PageText.h"
 #include "fakes/Fakes.h"
 
 namespace tavrel {
@@ -264,9 +265,16 @@ TEST_F(LauncherTest, BannerWaitsForExactlyBlank) {
   EXPECT_TRUE(LoadingBannerPending);
 }
 
+// The banner is asked for once per run, even when the blank page had no document to take it.
 TEST_F(LauncherTest, ExecScriptWithoutDocumentRunsNothing) {
   Start(121);
   browser().HasDocument = false;
+  log().Clear();
+  launcher->WebBrowser1.NavigateComplete2("about:blank");
+  EXPECT_EQ(log().With("Form1.WebBrowser1 ExecScript").size(), 3u);
+  EXPECT_TRUE(browser().Scripts.empty());
+  EXPECT_FALSE(LoadingBannerPending);
+  browser().HasDocument = true;
   launcher->WebBrowser1.NavigateComplete2("about:blank");
   EXPECT_TRUE(browser().Scripts.empty());
 }
@@ -307,10 +315,9 @@ TEST_F(LauncherTest, ChannelTenHidesOverflowAfterEachIdleDownload) {
     peer.IsBusy = false;
     form.WebBrowser1.DownloadComplete();
     form.WebBrowser1.DownloadComplete();
-    ASSERT_EQ(peer.Scripts.size(), channel == 10 ? 2u : 0u) << channel;
-    if (channel == 10) {
-      EXPECT_NE(peer.Scripts[0].find("overflow='hidden'"), std::string::npos);
-    }
+    // Which element the script reaches is the backend tests' to show, on a real page.
+    EXPECT_EQ(peer.Scripts, channel == 10 ? Lines(2, HideRootOverflowScript()) : Lines{})
+        << channel;
   }
 }
 
@@ -513,11 +520,24 @@ TEST_F(LauncherTest, ShortLoadGameAddressHandsOverABlankGame) {
 
 TEST_F(LauncherTest, HandOffMovesTheMessageFilterForGood) {
   Start(121);
+  const WindowHandle login_page = 9001;
+  services().Children.insert({launcher->WebBrowser1.Handle(), login_page});
+  const TMsg right_click{login_page, WM_RBUTTONDOWN, 0, 0};
+  TMsg before = right_click;
+  ASSERT_TRUE(platform.Application.FilterMessage(before)) << "the launcher's filter drops it";
+
   BeforeNavigate("client://loadgame|http://play.example.com/");
-  // The game window's filter takes F5 (a refresh); the launcher's never did.
   gameBrowser().Location = "http://play.example.com/";
+  gameBrowser().Navigations.clear();
+  // The game window's filter takes F5 (a refresh); the launcher's never did.
   TMsg f5{1, WM_KEYDOWN, VK_F5, 0};
   EXPECT_TRUE(platform.Application.FilterMessage(f5));
+  EXPECT_EQ(gameBrowser().Navigations, Lines{"http://play.example.com/"});
+  // The launcher's filter runs no more, whatever its page does later.
+  launcher->WebBrowser1.DocumentComplete("http://login.example.com/");
+  BeforeNavigate("http://login.example.com/next");
+  TMsg after = right_click;
+  EXPECT_FALSE(platform.Application.FilterMessage(after));
 }
 
 // --- Link buttons --------------------------------------------------------------------------------

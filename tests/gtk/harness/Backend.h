@@ -37,8 +37,9 @@ extern GtkToolkit* g_toolkit;
 extern GtkServices* g_services;
 extern TApplication* g_application;
 
-// Runs the real message loop, with the application's filter, until done() holds.
-bool RunUntil(const std::function<bool()>& done, int timeout_ms = 10000);
+// Runs the real message loop, with the application's filter, until done() holds. The patience is
+// for a loaded machine, where a new web process alone can take several seconds to answer.
+bool RunUntil(const std::function<bool()>& done, int timeout_ms = 30000);
 
 // Lets pending work run for a while; only for proving that something does NOT happen.
 void Settle(int ms);
