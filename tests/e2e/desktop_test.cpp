@@ -25,28 +25,10 @@ std::string Describe(const std::optional<WindowState>& window) {
 // A test whose login page launches the game at once; RunGame waits until the game page shows.
 class GameOnTheDesktop : public E2eTest {
  protected:
-  void RouteGame(int channel) {
-    server_->Route(kGamePath, {GamePage("Tavrel")});
-    server_->Route(
-        "/login/" + std::to_string(channel),
-        {LaunchingLoginPage({.How = LaunchBy::PostForm,
-                             .Addresses = {"client://loadgame|" + Address(kGamePath)}})});
-  }
-
   // The game window once its page shows.
   WindowState RunGame(int channel = 121) {
-    RouteGame(channel);
-    Start(channel);
-    const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
-    EXPECT_TRUE(game.Held) << "the game window is not shown: " << Describe(game.Last);
-    if (!game.Held) {
-      return {};
-    }
-    const ScreenPoint centre = GamePageCentre(*game.Last);
-    EXPECT_TRUE(WaitFor([&] {
-      return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
-    })) << "the game page does not show";
-    return *game.Last;
+    return LaunchGame(kGamePath, GamePage("Tavrel"), channel, kGamePageColour)
+        .value_or(WindowState{});
   }
 
   // F9 typed into the game page, as the player does.

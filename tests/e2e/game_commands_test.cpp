@@ -54,15 +54,7 @@ class GameCommands : public E2eTest {
  protected:
   // Launches the game page with a POST and answers the game window once the page shows.
   WindowState RunGame(const std::string& game_page) {
-    server_->Route(kGamePath, {game_page});
-    server_->Route(
-        "/login/121",
-        {LaunchingLoginPage({.How = LaunchBy::PostForm,
-                             .Addresses = {"client://loadgame|" + Address(kGamePath)}})});
-    Start(121);
-    const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
-    EXPECT_TRUE(game.Held) << "the game window is not shown";
-    return game.Last.value_or(WindowState{});
+    return LaunchGame(kGamePath, game_page).value_or(WindowState{});
   }
 
   [[nodiscard]] int RequestsFor(const std::string& path) const {

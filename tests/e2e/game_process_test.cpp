@@ -30,21 +30,8 @@ class GameProcess : public E2eTest {
  protected:
   // Signs in and hands over to a game page with that markup after its body.
   WindowState RunGame(const std::string& more) {
-    server_->Route(kGamePath, {GamePage("Tavrel") + kBeatScript + more});
-    server_->Route(
-        "/login/121",
-        {LaunchingLoginPage({.How = LaunchBy::PostForm,
-                             .Addresses = {"client://loadgame|" + Address(kGamePath)}})});
-    Start(121);
-    const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
-    EXPECT_TRUE(game.Held) << "the game window is not shown";
-    if (!game.Held)
-      return {};
-    const ScreenPoint centre = GamePageCentre(*game.Last);
-    EXPECT_TRUE(WaitFor([&] {
-      return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
-    })) << "the game page does not show";
-    return *game.Last;
+    return LaunchGame(kGamePath, GamePage("Tavrel") + kBeatScript + more, 121, kGamePageColour)
+        .value_or(WindowState{});
   }
 
   [[nodiscard]] int BeatsSince(Clock::time_point since) const {

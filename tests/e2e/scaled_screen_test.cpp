@@ -182,20 +182,10 @@ TEST_F(ScaledScreen, TheGameWindowsTitleBarShowsTheArtworkAtTwiceItsSize) {
   const Picture logo("game/logo@2x.png");
   const Picture exit("game/exit-normal@2x.png");
   ASSERT_TRUE(logo.pixbuf && exit.pixbuf) << "the build made no artwork at twice the size";
-  const std::string game_path = "/game/121/start";
-  server_->Route(game_path, {GamePage("Tavrel")});
-  server_->Route("/login/121",
-                 {LaunchingLoginPage({.How = LaunchBy::PostForm,
-                                      .Addresses = {"client://loadgame|" + Address(game_path)}})});
-  Start(121);
-  const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
-  ASSERT_TRUE(game.Held) << "the game window is not shown; program " << program_->Status();
-  const ScreenPoint centre = GamePageCentre(*game.Last);
-  ASSERT_TRUE(WaitFor([&] {
-    return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
-  })) << "the game page does not show";
+  const auto game = LaunchGame("/game/121/start", GamePage("Tavrel"), 121, kGamePageColour);
+  ASSERT_TRUE(game);
   x_->MovePointer(10, 10);
-  const WindowState& window = *game.Last;
+  const WindowState& window = *game;
   const Image shot = x_->Capture(window.Left, window.Top, window.Width, 34 * kScale);
   ASSERT_TRUE(shot.SavePng(OutputDir() / "title-bar-scale-2.png"));
 
@@ -253,18 +243,9 @@ TEST_P(ScaledTray, TheItemOffersTheIconAtEverySizeAPanelShows) {
   } catch (const std::exception& error) {
     FAIL() << error.what();
   }
-  const std::string game_path = "/game/121/start";
-  server_->Route(game_path, {GamePage("Tavrel")});
-  server_->Route("/login/121",
-                 {LaunchingLoginPage({.How = LaunchBy::PostForm,
-                                      .Addresses = {"client://loadgame|" + Address(game_path)}})});
-  Start(121);
-  const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
-  ASSERT_TRUE(game.Held) << "the game window is not shown; program " << program_->Status();
-  const ScreenPoint centre = GamePageCentre(*game.Last);
-  ASSERT_TRUE(WaitFor([&] {
-    return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
-  })) << "the game page does not show";
+  const auto game = LaunchGame("/game/121/start", GamePage("Tavrel"), 121, kGamePageColour);
+  ASSERT_TRUE(game);
+  const ScreenPoint centre = GamePageCentre(*game);
   x_->Click(centre.X, centre.Y);
   x_->PressKeys({"F9"});
   ASSERT_TRUE(WaitFor([&] { return watcher->LiveItems().size() == 1; }))

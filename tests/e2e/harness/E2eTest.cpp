@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "harness/GamePages.h"
 #include "harness/VirtualScreen.h"
 
 namespace tavrel::e2e {
@@ -218,6 +219,33 @@ void E2eTest::StartWaylandCompositor(const std::string& socket_name) {
       {{"XDG_RUNTIME_DIR", sandbox_->RuntimeDir().string()}});
   EXPECT_TRUE(WaitFor([&] { return Listening(socket) || weston.Exited(); }) && !weston.Exited())
       << "the Wayland compositor did not start: weston " << weston.Status();
+}
+
+std::optional<WindowState> E2eTest::LaunchGame(const std::string& game_path,
+                                               const std::string& game_page, int channel,
+                                               std::optional<Rgb> shows) {
+  server_->Route(game_path, {game_page});
+  server_->Route("/login/" + std::to_string(channel),
+                 {LaunchingLoginPage({.How = LaunchBy::PostForm,
+                                      .Addresses = {"client://loadgame|" + Address(game_path)}})});
+  Start(channel);
+  const Seen game = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });
+  if (!game.Held) {
+    ADD_FAILURE() << "the game window is not shown: "
+                  << (game.Last ? ::testing::PrintToString(*game.Last) : "none") << "; program "
+                  << program_->Status();
+  }
+  if (!game.Held)
+    return std::nullopt;
+  if (shows) {
+    const ScreenPoint centre = GamePageCentre(*game.Last);
+    const bool shown =
+        WaitFor([&] { return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == *shows; });
+    EXPECT_TRUE(shown) << "the game page does not show";
+    if (!shown)
+      return std::nullopt;
+  }
+  return x_->FindWindow(program_->Pid(), "Form2");
 }
 
 E2eTest::Seen E2eTest::WaitForWindow(const std::string& role,

@@ -94,6 +94,13 @@ class E2eTest : public ::testing::Test {
   [[nodiscard]] Seen WaitForWindow(const std::string& role,
                                    const std::function<bool(const WindowState&)>& condition);
 
+  // Serves game_page at game_path and a login page for channel that launches it with a POST,
+  // starts the program and answers the game window once it is shown and, where shows is given,
+  // once that colour shows at the middle of its page. Nothing, with the failure recorded, where
+  // either never happens.
+  std::optional<WindowState> LaunchGame(const std::string& game_path, const std::string& game_page,
+                                        int channel = 121, std::optional<Rgb> shows = std::nullopt);
+
   // This test's own output folder.
   [[nodiscard]] std::filesystem::path OutputDir() const;
 
