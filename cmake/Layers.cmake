@@ -30,7 +30,8 @@ set(TAVREL_PLATFORM_SOURCES
     ${PROJECT_SOURCE_DIR}/src/platform/PointerInput.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/SavedFiles.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/StandInNavigation.cpp
-    ${PROJECT_SOURCE_DIR}/src/platform/WebAddress.cpp)
+    ${PROJECT_SOURCE_DIR}/src/platform/WebAddress.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/WindowShape.cpp)
 set(TAVREL_CORE_SOURCES
     ${PROJECT_SOURCE_DIR}/src/core/App.cpp
     ${PROJECT_SOURCE_DIR}/src/core/Channels.cpp

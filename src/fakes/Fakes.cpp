@@ -243,4 +243,45 @@ bool FakeServices::SaveShortcut(const TShortcut& shortcut, const std::string& pa
   return true;
 }
 
+void FakePictures::Add(const std::string& resource, const std::vector<std::string>& rows,
+                       int pixels_per_unit) {
+  Stored stored;
+  stored.Height = static_cast<int>(rows.size());
+  stored.Width = rows.empty() ? 0 : static_cast<int>(rows.front().size());
+  for (const std::string& row : rows) {
+    for (const char pixel : row) {
+      const std::uint8_t alpha = pixel == '#' ? 255 : pixel == '+' ? 128 : pixel == '-' ? 127 : 0;
+      stored.Pixels.insert(stored.Pixels.end(), {0x10, 0x20, 0x30, alpha});
+    }
+  }
+  pictures_[{resource, pixels_per_unit}] = std::move(stored);
+}
+
+void FakePictures::AddWithoutAlpha(const std::string& resource, int width, int height) {
+  Stored stored;
+  stored.Width = width;
+  stored.Height = height;
+  stored.HasAlpha = false;
+  // Alpha bytes of nothing, which a picture without alpha does not have.
+  stored.Pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+  pictures_[{resource, 1}] = std::move(stored);
+}
+
+std::optional<ShapePictures::Drawn> FakePictures::PictureAt(const std::string& resource,
+                                                            int scale) {
+  const auto designed = pictures_.find({resource, 1});
+  if (designed == pictures_.end())
+    return std::nullopt;
+  auto drawn = designed;
+  if (scale >= 2) {
+    if (const auto doubled = pictures_.find({resource, 2}); doubled != pictures_.end())
+      drawn = doubled;
+  }
+  const Stored& pixels = drawn->second;
+  return Drawn{
+      {pixels.Pixels.data(), pixels.Width, pixels.Height, pixels.Width * 4, pixels.HasAlpha},
+      designed->second.Width,
+      designed->second.Height};
+}
+
 }  // namespace tavrel::fakes

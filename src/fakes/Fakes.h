@@ -16,6 +16,7 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Services.h"
+#include "platform/WindowShape.h"
 
 namespace tavrel::fakes {
 
@@ -213,6 +214,28 @@ class FakeServices : public Services {
   std::string Extension = ".desktop";
   std::vector<std::pair<std::string, TShortcut>> Shortcuts;  // path, contents
   std::vector<std::function<void(bool removed)>> Cleanings;  // removals not yet over
+};
+
+// Pictures for a window's shape, drawn in text: a row of characters a row of pixels, '#' opaque,
+// '+' alpha 128, '-' alpha 127, '.' see-through. A picture may have a rendering at twice its size
+// for screens of a scale factor of 2 or more, as the build makes them.
+class FakePictures : public ShapePictures {
+ public:
+  // The picture as designed (pixels_per_unit 1) or its rendering at twice the size (2).
+  void Add(const std::string& resource, const std::vector<std::string>& rows,
+           int pixels_per_unit = 1);
+  // The same picture without an alpha channel.
+  void AddWithoutAlpha(const std::string& resource, int width, int height);
+  [[nodiscard]] std::optional<Drawn> PictureAt(const std::string& resource, int scale) override;
+
+ private:
+  struct Stored {
+    std::vector<std::uint8_t> Pixels;
+    int Width = 0;
+    int Height = 0;
+    bool HasAlpha = true;
+  };
+  std::map<std::pair<std::string, int>, Stored> pictures_;  // (resource, pixels per unit)
 };
 
 // A ready application over the fakes.

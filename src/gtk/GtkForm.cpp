@@ -15,6 +15,7 @@
 #include "gtk/GtkPeers.h"
 #include "gtk/GtkPictures.h"
 #include "gtk/GtkToolkit.h"
+#include "platform/WindowShape.h"
 
 namespace tavrel::gtk {
 
@@ -266,25 +267,11 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     if (!form_.TransparentColor)
       return;
     const int scale = gtk_widget_get_scale_factor(window_);
-    cairo_region_t* shape = cairo_region_create();
-    for (TControl* child : form_.Controls()) {
-      if (!child->Visible())
-        continue;
-      const TRect& b = child->BoundsRect();
-      const cairo_rectangle_int_t rect{b.Left * scale, b.Top * scale, b.Width * scale,
-                                       b.Height * scale};
-      if (const auto* image = dynamic_cast<const TImage*>(child)) {
-        cairo_region_t* mask = ImageMask(*image, scale);
-        cairo_region_translate(mask, rect.x, rect.y);
-        cairo_region_intersect_rectangle(mask, &rect);
-        cairo_region_union(shape, mask);
-        cairo_region_destroy(mask);
-      } else {
-        cairo_region_union_rectangle(shape, &rect);
-      }
-    }
-    const cairo_rectangle_int_t client{0, 0, form_.Width() * scale, form_.Height() * scale};
-    cairo_region_intersect_rectangle(shape, &client);
+    std::vector<cairo_rectangle_int_t> rects;
+    for (const TRect& r : FormShape(form_, scale, ScreenPictureShapes()))
+      rects.push_back({r.Left, r.Top, r.Width, r.Height});
+    cairo_region_t* shape =
+        cairo_region_create_rectangles(rects.data(), static_cast<int>(rects.size()));
     SetWindowShape(window_, shape);
     if (opaque_)
       cairo_region_destroy(opaque_);

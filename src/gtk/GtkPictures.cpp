@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,7 +25,7 @@ std::string DoubledResource(const std::string& resource) {
 }
 
 // The pixels of the picture drawn at scale, and how many pixels it holds per designed pixel.
-std::pair<GdkPixbuf*, int> PictureAt(const std::string& resource, int scale) {
+std::pair<GdkPixbuf*, int> RenderingAt(const std::string& resource, int scale) {
   if (scale >= 2) {
     if (GdkPixbuf* doubled = LoadPicture(DoubledResource(resource)))
       return {doubled, 2};
@@ -32,33 +33,24 @@ std::pair<GdkPixbuf*, int> PictureAt(const std::string& resource, int scale) {
   return {LoadPicture(resource), 1};
 }
 
-// Where a picture is opaque enough to be part of a shaped window, in the picture's own pixels.
-cairo_region_t* OpaqueRegion(GdkPixbuf* picture) {
-  const int width = gdk_pixbuf_get_width(picture);
-  const int height = gdk_pixbuf_get_height(picture);
-  if (!gdk_pixbuf_get_has_alpha(picture) || gdk_pixbuf_get_n_channels(picture) != 4 ||
-      gdk_pixbuf_get_bits_per_sample(picture) != 8) {
-    const cairo_rectangle_int_t all{0, 0, width, height};
-    return cairo_region_create_rectangle(&all);
+// The pictures as drawn on the screen, for the shape of see-through windows.
+class DrawnPictures final : public ShapePictures {
+ public:
+  std::optional<Drawn> PictureAt(const std::string& resource, int scale) override {
+    GdkPixbuf* designed = LoadPicture(resource);
+    GdkPixbuf* drawn = RenderingAt(resource, scale).first;
+    if (!designed || !drawn)
+      return std::nullopt;
+    // Pixbufs hold 8 bits a sample; with alpha, four samples a pixel, the alpha last.
+    const bool has_alpha = gdk_pixbuf_get_has_alpha(drawn) &&
+                           gdk_pixbuf_get_n_channels(drawn) == 4 &&
+                           gdk_pixbuf_get_bits_per_sample(drawn) == 8;
+    return Drawn{{gdk_pixbuf_read_pixels(drawn), gdk_pixbuf_get_width(drawn),
+                  gdk_pixbuf_get_height(drawn), gdk_pixbuf_get_rowstride(drawn), has_alpha},
+                 gdk_pixbuf_get_width(designed),
+                 gdk_pixbuf_get_height(designed)};
   }
-  const guchar* pixels = gdk_pixbuf_read_pixels(picture);
-  const int stride = gdk_pixbuf_get_rowstride(picture);
-  std::vector<cairo_rectangle_int_t> runs;
-  for (int y = 0; y < height; ++y) {
-    const guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-    int x = 0;
-    while (x < width) {
-      while (x < width && row[x * 4 + 3] <= 127)
-        ++x;
-      const int start = x;
-      while (x < width && row[x * 4 + 3] > 127)
-        ++x;
-      if (x > start)
-        runs.push_back({start, y, x - start, 1});
-    }
-  }
-  return cairo_region_create_rectangles(runs.data(), static_cast<int>(runs.size()));
-}
+};
 
 // "/tavrel/game/tray.png" -> "/tavrel/sizes/game/tray/", where the build puts the sizes it made.
 std::string SizesFolder(const std::string& resource) {
@@ -81,7 +73,7 @@ cairo_surface_t* PictureSurface(const std::string& resource, int scale) {
   const auto key = std::make_pair(resource, std::max(scale, 1));
   auto found = surfaces.find(key);
   if (found == surfaces.end()) {
-    const auto [pixbuf, pixels_per_unit] = PictureAt(resource, scale);
+    const auto [pixbuf, pixels_per_unit] = RenderingAt(resource, scale);
     cairo_surface_t* surface =
         pixbuf ? gdk_cairo_surface_create_from_pixbuf(pixbuf, pixels_per_unit, nullptr) : nullptr;
     found = surfaces.emplace(key, surface).first;
@@ -89,40 +81,10 @@ cairo_surface_t* PictureSurface(const std::string& resource, int scale) {
   return found->second;
 }
 
-cairo_region_t* ImageMask(const TImage& image, int scale) {
-  static std::map<std::string, cairo_region_t*> masks;
-  scale = std::max(scale, 1);
-  const TBitmap& picture = image.Picture();
-  const std::string key = picture.Resource + (image.Stretch ? "@stretch " : "@") +
-                          std::to_string(image.Width()) + "x" + std::to_string(image.Height()) +
-                          "*" + std::to_string(scale);
-  auto found = masks.find(key);
-  if (found == masks.end()) {
-    cairo_region_t* mask = nullptr;
-    GdkPixbuf* designed = LoadPicture(picture.Resource);
-    GdkPixbuf* drawn = PictureAt(picture.Resource, scale).first;
-    if (designed && drawn) {
-      // The shape follows the pixels that are drawn: the picture at the screen's scale, or the
-      // designed one enlarged to it as the drawing enlarges it.
-      int width = gdk_pixbuf_get_width(designed) * scale;
-      int height = gdk_pixbuf_get_height(designed) * scale;
-      if (image.Stretch && image.Width() > 0 && image.Height() > 0) {
-        width = image.Width() * scale;
-        height = image.Height() * scale;
-      }
-      if (gdk_pixbuf_get_width(drawn) != width || gdk_pixbuf_get_height(drawn) != height) {
-        const ObjectPtr<GdkPixbuf> scaled(
-            gdk_pixbuf_scale_simple(drawn, width, height, GDK_INTERP_NEAREST));
-        mask = OpaqueRegion(scaled.get());
-      } else {
-        mask = OpaqueRegion(drawn);
-      }
-    } else {
-      mask = cairo_region_create();
-    }
-    found = masks.emplace(key, mask).first;
-  }
-  return cairo_region_copy(found->second);
+PictureShapes& ScreenPictureShapes() {
+  static DrawnPictures pictures;
+  static PictureShapes shapes(pictures);
+  return shapes;
 }
 
 void PaintPicture(cairo_t* cr, const TBitmap& bitmap, int scale) {

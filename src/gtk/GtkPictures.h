@@ -1,7 +1,7 @@
 // Pictures on the screen: drawing the program's artwork at the screen's scale factor (the build
-// renders every picture at its designed size and at twice that size), the opaque part of the
-// picture drawn that shapes a see-through window, and the sets of sizes made for window and tray
-// icons.
+// renders every picture at its designed size and at twice that size), the pixels drawn, from
+// which a see-through window takes its shape (platform/WindowShape.h), and the sets of sizes made
+// for window and tray icons.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Controls.h"
+#include "platform/WindowShape.h"
 
 namespace tavrel::gtk {
 
@@ -20,10 +21,9 @@ namespace tavrel::gtk {
 // the result.
 [[nodiscard]] cairo_surface_t* PictureSurface(const std::string& resource, int scale);
 
-// The opaque part of an image control as drawn on a screen of that scale factor, in that screen's
-// pixels from the control's top-left corner; cached, as the artwork never changes during a run.
-// The caller owns the result.
-[[nodiscard]] cairo_region_t* ImageMask(const TImage& image, int scale);
+// The opaque part of the pictures as drawn on this screen, which shapes see-through windows;
+// kept for the run.
+[[nodiscard]] PictureShapes& ScreenPictureShapes();
 
 // Draws a picture with its top-left corner at the origin, at its own size, for a screen of that
 // scale factor.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace tavrel::win32 {
 
@@ -103,33 +104,29 @@ void DrawPicture(HDC dc, const Picture& picture, int x, int y, int width, int he
   DeleteDC(source);
 }
 
-HRGN OpaqueRegion(const Picture& picture) {
-  std::vector<RECT> runs;
-  for (int y = 0; y < picture.Height; ++y) {
-    const std::uint32_t* row = picture.Pixels.data() + static_cast<std::size_t>(y) *
-                                                           static_cast<std::size_t>(picture.Width);
-    int x = 0;
-    while (x < picture.Width) {
-      while (x < picture.Width && (row[x] >> 24) <= 127)
-        ++x;
-      const int start = x;
-      while (x < picture.Width && (row[x] >> 24) > 127)
-        ++x;
-      if (x > start)
-        runs.push_back({start, y, x, y + 1});
-    }
+namespace {
+
+// The pictures as drawn: the designed ones, as the program does not scale with the screen.
+class DrawnPictures final : public ShapePictures {
+ public:
+  std::optional<Drawn> PictureAt(const std::string& resource, int) override {
+    const Picture* picture = LoadPicture({resource, 0, 0});
+    if (!picture)
+      return std::nullopt;
+    // BGRA, the alpha in the last byte.
+    return Drawn{{reinterpret_cast<const std::uint8_t*>(picture->Pixels.data()), picture->Width,
+                  picture->Height, picture->Width * 4, true},
+                 picture->Width,
+                 picture->Height};
   }
-  std::vector<unsigned char> data(sizeof(RGNDATAHEADER) + runs.size() * sizeof(RECT));
-  auto* region = reinterpret_cast<RGNDATA*>(data.data());
-  region->rdh.dwSize = sizeof(RGNDATAHEADER);
-  region->rdh.iType = RDH_RECTANGLES;
-  region->rdh.nCount = static_cast<DWORD>(runs.size());
-  region->rdh.nRgnSize = region->rdh.nCount * static_cast<DWORD>(sizeof(RECT));
-  region->rdh.rcBound = {0, 0, picture.Width, picture.Height};
-  if (!runs.empty())
-    std::memcpy(region->Buffer, runs.data(), runs.size() * sizeof(RECT));
-  HRGN made = ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), region);
-  return made ? made : CreateRectRgn(0, 0, 0, 0);
+};
+
+}  // namespace
+
+PictureShapes& WindowPictureShapes() {
+  static DrawnPictures pictures;
+  static PictureShapes shapes(pictures);
+  return shapes;
 }
 
 HICON MakeIcon(const Picture& picture) {

@@ -1,6 +1,7 @@
 // The program's pictures on Windows: the PNG resources decoded once through the Windows Imaging
-// Component into premultiplied 32-bit bitmaps, drawn with their alpha, and the regions of their
-// opaque pixels for shaped windows. UI thread only; COM must be initialised on it.
+// Component into premultiplied 32-bit bitmaps, drawn with their alpha, and their pixels for the
+// shape of see-through windows (platform/WindowShape.h). UI thread only; COM must be initialised on
+// it.
 #pragma once
 
 #include "win32/Win32Compat.h"
@@ -27,9 +28,8 @@ struct Picture {
 // Draws the picture at (x, y) at its own size (or stretched to width x height) with its alpha.
 void DrawPicture(HDC dc, const Picture& picture, int x, int y, int width, int height);
 
-// The pixels whose alpha is above half, as a region in the picture's own coordinates. The caller
-// owns it.
-[[nodiscard]] HRGN OpaqueRegion(const Picture& picture);
+// The opaque part of the pictures, which shapes see-through windows; kept for the program's life.
+[[nodiscard]] PictureShapes& WindowPictureShapes();
 
 // An icon made from the picture, for windows and the notification area. The caller owns it.
 [[nodiscard]] HICON MakeIcon(const Picture& picture);

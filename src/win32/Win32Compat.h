@@ -12,6 +12,7 @@
 #include "platform/Peers.h"
 #include "platform/PointerInput.h"
 #include "platform/Services.h"
+#include "platform/WindowShape.h"
 
 // clang-format off
 #include <winsock2.h>

@@ -7,6 +7,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "win32/Win32Artwork.h"
 
@@ -245,32 +246,23 @@ class Win32FormPeer final : public FormPeer, public Surface {
   }
 
  private:
-  // The pictures' opaque pixels and the other controls' rectangles: the rest of a see-through
-  // form neither shows nor takes the mouse.
+  // The pictures' opaque pixels and the other controls' rectangles (platform/WindowShape.h): the
+  // rest of a see-through form neither shows nor takes the mouse.
   void ApplyShape() {
-    HRGN shape = CreateRectRgn(0, 0, 0, 0);
-    for (const TControl* child : form_.Controls()) {
-      if (!child->Visible())
-        continue;
-      const TRect& b = child->BoundsRect();
-      HRGN part = nullptr;
-      const auto* image = dynamic_cast<const TImage*>(child);
-      const Picture* picture = image ? LoadPicture(image->Picture()) : nullptr;
-      if (picture && !image->Stretch) {
-        part = OpaqueRegion(*picture);
-        OffsetRgn(part, b.Left, b.Top);
-        HRGN bounds = CreateRectRgn(b.Left, b.Top, b.Left + b.Width, b.Top + b.Height);
-        CombineRgn(part, part, bounds, RGN_AND);
-        DeleteObject(bounds);
-      } else {
-        part = CreateRectRgn(b.Left, b.Top, b.Left + b.Width, b.Top + b.Height);
-      }
-      CombineRgn(shape, shape, part, RGN_OR);
-      DeleteObject(part);
-    }
-    HRGN client = CreateRectRgn(0, 0, form_.Width(), form_.Height());
-    CombineRgn(shape, shape, client, RGN_AND);
-    DeleteObject(client);
+    const std::vector<TRect> rects = FormShape(form_, 1, WindowPictureShapes());
+    std::vector<unsigned char> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+    auto* region = reinterpret_cast<RGNDATA*>(data.data());
+    region->rdh.dwSize = sizeof(RGNDATAHEADER);
+    region->rdh.iType = RDH_RECTANGLES;
+    region->rdh.nCount = static_cast<DWORD>(rects.size());
+    region->rdh.nRgnSize = region->rdh.nCount * static_cast<DWORD>(sizeof(RECT));
+    region->rdh.rcBound = {0, 0, form_.Width(), form_.Height()};
+    auto* out = reinterpret_cast<RECT*>(region->Buffer);
+    for (const TRect& r : rects)
+      *out++ = {r.Left, r.Top, r.Left + r.Width, r.Top + r.Height};
+    HRGN shape = ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), region);
+    if (!shape)
+      shape = CreateRectRgn(0, 0, 0, 0);
     // The window owns the region from here on.
     SetWindowRgn(window_, shape, TRUE);
   }
