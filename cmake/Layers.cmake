@@ -66,6 +66,8 @@ set(TAVREL_GTK_SOURCES
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkStores.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkToolkit.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkTray.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkTrayItem.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkTrayXEmbed.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkWebContext.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/Netbios.cpp)
 set(TAVREL_WIN32_SOURCES

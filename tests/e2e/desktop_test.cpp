@@ -1,6 +1,8 @@
 // The program on a player's real desktop, beyond a bare X server: the tray it finds there (a
 // StatusNotifierWatcher on the session bus, an XEmbed tray, or none), close requests from the
 // desktop, and a Wayland session.
+#include <signal.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -141,6 +143,50 @@ TEST_F(StatusNotifierTrayGone, TheWindowComesBackWhenTheWatcherGoes) {
   EXPECT_TRUE(WaitFor([&] { return GameShown(); }))
       << "the game window stays hidden with no tray to come back from";
   EXPECT_EQ(program_->Status(), "running");
+}
+
+using StatusNotifierTrayOnAStuckBus = GameOnTheDesktop;
+
+// A session bus that stops answering (a hung daemon) must not freeze the window nor strand the
+// player: F9 hides the window at once, and with the item unable to get onto the bus the window
+// comes back. Once the bus answers again, F9 hides to the tray as before.
+TEST_F(StatusNotifierTrayOnAStuckBus, F9HidesAtOnceAndTheWindowComesBack) {
+  const std::string address = StartSessionBus();
+  ASSERT_FALSE(HasFailure());
+  const pid_t bus = desktop_parts_.back()->Pid();
+  std::unique_ptr<StatusNotifierWatcher> watcher;
+  try {
+    watcher = std::make_unique<StatusNotifierWatcher>(address);
+  } catch (const std::exception& error) {
+    FAIL() << error.what();
+  }
+  const WindowState game = RunGame();
+  ASSERT_FALSE(HasFailure());
+
+  // The bus goes on again however the test ends, so the desktop's parts can be ended.
+  struct StoppedProcess {
+    pid_t Pid;
+    ~StoppedProcess() { kill(Pid, SIGCONT); }
+  };
+  ASSERT_EQ(kill(bus, SIGSTOP), 0);
+  const StoppedProcess stopped{bus};
+  PressF9In(game);
+  EXPECT_TRUE(WaitFor([&] { return !GameShown(); }))
+      << "F9 does not hide the game window while the bus does not answer";
+  EXPECT_TRUE(WaitFor([&] { return GameShown(); }))
+      << "the game window stays hidden with its icon unable to reach the tray";
+  EXPECT_EQ(program_->Status(), "running");
+
+  ASSERT_EQ(kill(bus, SIGCONT), 0);
+  PressF9In(game);
+  ASSERT_TRUE(WaitFor([&] { return !GameShown() && watcher->LiveItems().size() == 1; }))
+      << "after the bus answers again F9 leaves the game window "
+      << (GameShown() ? "shown" : "hidden") << " with " << watcher->LiveItems().size()
+      << " items on the bus";
+  ASSERT_TRUE(watcher->Activate(watcher->LiveItems().front()))
+      << "the item does not answer a click";
+  EXPECT_TRUE(WaitFor([&] { return GameShown(); }))
+      << "a click on the item does not bring the game window back";
 }
 
 using XEmbedTray = GameOnTheDesktop;

@@ -1,0 +1,99 @@
+// The tray icon in an XEmbed tray: a GtkStatusIcon with the program's picture; a click brings
+// the window back and the right button opens the tray menu beside the icon. Limits: one picture
+// for every tray size; no tooltip.
+#include "gtk/GtkTrayXEmbed.h"
+
+#include <utility>
+
+#include "gtk/GtkCommon.h"
+#include "gtk/GtkCompat.h"
+#include "gtk/GtkPeers.h"
+#include "gtk/GtkPictures.h"
+
+namespace tavrel::gtk {
+
+namespace {
+
+// The desktop's generic program icon, where the program's own picture is missing.
+constexpr const char* kFallbackIconName = "application-x-executable";
+
+}  // namespace
+
+XEmbedIcon::XEmbedIcon(TTrayIcon& tray, std::function<void()> lost)
+    : tray_(tray), lost_(std::move(lost)) {}
+
+XEmbedIcon::~XEmbedIcon() {
+  if (status_icon_) {
+    g_signal_handlers_disconnect_by_data(status_icon_.get(), this);
+    StatusIconSetVisible(status_icon_.get(), false);
+  }
+}
+
+void XEmbedIcon::Show() {
+  StatusIconSetVisible(Icon(), true);
+}
+
+void XEmbedIcon::Hide() {
+  if (status_icon_)
+    StatusIconSetVisible(status_icon_.get(), false);
+}
+
+bool XEmbedIcon::Embedded() const {
+  return status_icon_ && StatusIconIsEmbedded(status_icon_.get());
+}
+
+GtkStatusIcon* XEmbedIcon::Icon() {
+  if (status_icon_)
+    return status_icon_.get();
+  if (GdkPixbuf* picture = LoadPicture(tray_.Icon.Resource)) {
+    status_icon_.reset(StatusIconNew(picture));
+  } else {
+    status_icon_.reset(StatusIconNewFromIconName(kFallbackIconName));
+  }
+  GtkStatusIcon* icon = status_icon_.get();
+  StatusIconSetTitle(icon, g_get_application_name());
+  g_signal_connect(icon, "activate", G_CALLBACK(OnActivate), this);
+  g_signal_connect(icon, "popup-menu", G_CALLBACK(OnMenu), this);
+  g_signal_connect(icon, "notify::embedded", G_CALLBACK(OnEmbeddedChanged), this);
+  return icon;
+}
+
+void XEmbedIcon::OnEmbeddedChanged(GtkStatusIcon* icon, GParamSpec*, gpointer data) {
+  auto* self = static_cast<XEmbedIcon*>(data);
+  if (StatusIconIsEmbedded(icon)) {
+    self->was_embedded_ = true;
+    return;
+  }
+  // Hiding the icon on purpose takes it out of the tray too.
+  if (!self->was_embedded_ || !self->tray_.Visible())
+    return;
+  self->was_embedded_ = false;
+  Guarded([&] { self->lost_(); });
+}
+
+void XEmbedIcon::OnActivate(GtkStatusIcon*, gpointer data) {
+  auto* self = static_cast<XEmbedIcon*>(data);
+  Guarded([&] { self->tray_.Click(); });
+}
+
+// The menu opens beside the icon, never under the pointer, so the release of the press that
+// opened it cannot choose an entry.
+void XEmbedIcon::OnMenu(GtkStatusIcon* icon, guint, guint, gpointer data) {
+  auto* self = static_cast<XEmbedIcon*>(data);
+  Guarded([&] {
+    GtkWidget* menu = self->tray_.PopupMenu ? MenuWidget(*self->tray_.PopupMenu) : nullptr;
+    GdkRectangle area{};
+    if (!menu || !StatusIconArea(icon, &area)) {
+      gint x = 0;
+      gint y = 0;
+      GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+      gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+      if (self->tray_.PopupMenu)
+        self->tray_.PopupMenu->Popup(x, y);
+      return;
+    }
+    PopupMenuAtScreenArea(GTK_MENU(menu), area, GDK_GRAVITY_SOUTH_WEST);
+  });
+}
+
+}  // namespace tavrel::gtk

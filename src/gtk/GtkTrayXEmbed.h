@@ -1,0 +1,42 @@
+// The tray icon in an XEmbed tray (the screen's _NET_SYSTEM_TRAY selection), as a
+// GtkStatusIcon, in GtkTrayXEmbed.cpp.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+
+#include "gtk/GLibHandles.h"
+
+namespace tavrel {
+class TTrayIcon;
+}
+
+namespace tavrel::gtk {
+
+class XEmbedIcon {
+ public:
+  // lost runs when the tray that held the shown icon goes away.
+  XEmbedIcon(TTrayIcon& tray, std::function<void()> lost);
+  ~XEmbedIcon();
+  XEmbedIcon(const XEmbedIcon&) = delete;
+  XEmbedIcon& operator=(const XEmbedIcon&) = delete;
+
+  void Show();
+  void Hide();
+  [[nodiscard]] bool Embedded() const;
+
+ private:
+  GtkStatusIcon* Icon();
+
+  static void OnEmbeddedChanged(GtkStatusIcon* icon, GParamSpec* spec, gpointer data);
+  static void OnActivate(GtkStatusIcon* icon, gpointer data);
+  static void OnMenu(GtkStatusIcon* icon, guint button, guint time, gpointer data);
+
+  TTrayIcon& tray_;
+  std::function<void()> lost_;
+  ObjectPtr<GtkStatusIcon> status_icon_;
+  bool was_embedded_ = false;
+};
+
+}  // namespace tavrel::gtk
