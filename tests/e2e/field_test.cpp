@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/Artwork.h"
 #include "harness/FieldProfile.h"
 #include "harness/GamePages.h"
 #include "harness/VirtualScreen.h"
@@ -76,17 +77,25 @@ class FieldGame : public FieldTest {
     if (!game.Held) {
       return std::nullopt;
     }
-    const ScreenPoint centre = GamePageCentre(*game.Last);
+    // Where the game page shows on the screen: a compositor may place the window only after
+    // the X server shows it mapped.
+    std::optional<WindowState> now;
     EXPECT_TRUE(WaitFor([&] {
-      return x_->Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
-    })) << "the game page does not show";
+      now = x_->FindWindow(program_->Pid(), "Form2");
+      if (!now) {
+        return false;
+      }
+      const ScreenPoint centre = GamePageCentre(*now);
+      return Screen().Capture(centre.X, centre.Y, 1, 1).At(0, 0) == kGamePageColour;
+    })) << "the game page does not show in the window "
+        << Describe(now);
     return x_->FindWindow(program_->Pid(), "Form2");
   }
 
-  // The work area the desktop leaves the window: the screen less the profile's panel.
+  // The work area the desktop leaves the window: the player's monitor less the profile's panel.
   [[nodiscard]] Geometry WorkArea() {
-    const int panel = Profile().ManagesWindows() ? kTaskbarHeight : 0;
-    return {0, 0, VirtualScreen::kWidth, VirtualScreen::kHeight - panel};
+    const Box monitor = Profile().Monitor();
+    return {monitor.Left, monitor.Top, monitor.Width, monitor.Height - Profile().PanelHeight()};
   }
 
   // Four fifths of the work area, centred in it.
@@ -94,7 +103,8 @@ class FieldGame : public FieldTest {
     const Geometry work = WorkArea();
     const int width = static_cast<int>(static_cast<float>(work.Width) * 0.8f);
     const int height = static_cast<int>(static_cast<float>(work.Height) * 0.8f);
-    return {(work.Width - width) / 2, (work.Height - height) / 2, width, height};
+    return {work.Left + (work.Width - width) / 2, work.Top + (work.Height - height) / 2, width,
+            height};
   }
 
   // Waits until the game window has that geometry; answers the last one seen otherwise.
@@ -105,6 +115,10 @@ class FieldGame : public FieldTest {
   // The middle of the title bar's size button (fill or restore, which share a place).
   [[nodiscard]] static Point SizeButton(const WindowState& game) {
     return {game.Left + game.Width - 2 - 5 - 124 + 62 + 15, game.Top + 2 + 15};
+  }
+  // The top-left corner of the title bar's exit button, the last of its buttons.
+  [[nodiscard]] static Point ExitButton(const Geometry& game) {
+    return {game.Left + game.Width - 2 - 5 - 31, game.Top + 2};
   }
   [[nodiscard]] static Point MenuButton(const WindowState& game) {
     return {game.Left + game.Width - 2 - 5 - 124 + 15, game.Top + 2 + 15};
@@ -419,34 +433,72 @@ INSTANTIATE_TEST_SUITE_P(Layouts, FieldKeys,
                                            KeyboardLayoutProfile("fr")),
                          FieldProfileName);
 
-// --- A compositor that places a filled window itself ---------------------------------------------
+// --- A desktop that places a filled window itself -----------------------------------------------
 
 using FieldPlacement = FieldGame;
 
-// A filled window the desktop moves elsewhere (as Weston places windows itself) keeps to what
-// shows of it, so its title bar's buttons stay on the screen.
-TEST_P(FieldPlacement, AFilledWindowMovedByTheDesktopKeepsToTheScreen) {
+// A filled window the desktop puts elsewhere than at its monitor's corner keeps to what shows of
+// the work area there, so its title bar's buttons stay in the player's reach, and its restore
+// button restores. Weston keeps a window where it placed it whatever the program asks: a fill
+// only sizes it there, to the work area of the monitor that holds it (a second monitor, taller
+// than the first, under WestonTwoMonitors), and a restore to four fifths of that. On the bare
+// screen the test moves the filled window as a desktop would.
+TEST_P(FieldPlacement, AFilledWindowPlacedByTheDesktopKeepsToTheScreen) {
+  const Picture exit("game/exit-normal.png");
+  ASSERT_TRUE(exit.pixbuf) << "the build made no exit button";
+  // Whether the screen shows the exit button of a window of that geometry, as the player sees it.
+  const auto exit_shown = [&](const Geometry& window) {
+    const Point at = ExitButton(window);
+    return DifferingPixels(exit, Screen().Capture(at.X, at.Y, exit.Width(), exit.Height()), 0, 0) ==
+           0;
+  };
   const auto game = RunGame();
   ASSERT_TRUE(game);
+  ASSERT_TRUE(Profile().Monitor().Contains(game->Left, game->Top))
+      << "the game window is not on the player's monitor: " << Describe(game);
+  const Geometry work = WorkArea();
   const Point fill = SizeButton(*game);
-  x_->Click(fill.X, fill.Y);
-  const Seen filled = WaitForGeometry({0, 0, WorkArea().Width, WorkArea().Height});
-  ASSERT_TRUE(filled.Held) << "the window does not fill the screen: " << Describe(filled.Last);
-
-  x_->MoveWindow(filled.Last->Id, 600, 200);
-  const Geometry shown = {600, 200, VirtualScreen::kWidth - 600, VirtualScreen::kHeight - 200};
+  Screen().Click(fill.X, fill.Y);
+  Point place{game->Left, game->Top};
+  if (Profile().KeepsPlaces()) {
+    ASSERT_TRUE(place.X > work.Left || place.Y > work.Top)
+        << "the desktop placed the window at the work area's corner, where a fill needs no move: "
+        << Describe(game);
+  } else {
+    const Seen filled = WaitForGeometry(work);
+    ASSERT_TRUE(filled.Held) << "the window does not fill the work area: " << Describe(filled.Last);
+    place = {600, 200};
+    x_->MoveWindow(filled.Last->Id, place.X, place.Y);
+  }
+  const Geometry shown = {place.X, place.Y, std::min(work.Width, work.Left + work.Width - place.X),
+                          std::min(work.Height, work.Top + work.Height - place.Y)};
   const Seen kept = WaitForGeometry(shown);
-  SaveScreen("moved-while-filled");
-  ASSERT_TRUE(kept.Held) << "after the desktop moved the filled window to 600,200 it is "
-                         << Describe(kept.Last);
-  // Its restore button is on the screen and works.
+  ASSERT_TRUE(kept.Held) << "the filled window placed by the desktop at " << place << " is "
+                         << Describe(kept.Last) << ", not " << ::testing::PrintToString(shown);
+  EXPECT_TRUE(WaitFor([&] { return exit_shown(shown); }))
+      << "the screen does not show the exit button of the filled window";
+  SaveScreen("placed-while-filled");
+
+  // Its restore button is on the screen and restores, where the desktop lets the window go.
   const Point restore = SizeButton(*kept.Last);
-  ASSERT_LT(restore.X, VirtualScreen::kWidth);
-  x_->Click(restore.X, restore.Y);
-  EXPECT_TRUE(WaitForGeometry(Restored()).Held) << "the restore button does not restore";
+  ASSERT_LT(restore.X, work.Left + work.Width);
+  Screen().Click(restore.X, restore.Y);
+  Geometry restored = Restored();
+  if (Profile().KeepsPlaces()) {
+    restored.Left = place.X;
+    restored.Top = place.Y;
+  }
+  const Seen back = WaitForGeometry(restored);
+  EXPECT_TRUE(back.Held) << "after the restore button the window is " << Describe(back.Last)
+                         << ", not " << ::testing::PrintToString(restored);
+  EXPECT_TRUE(WaitFor([&] { return exit_shown(restored); }))
+      << "the screen does not show the exit button of the restored window";
+  SaveScreen("restored");
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, FieldPlacement, ::testing::Values(BareScreenProfile()),
+INSTANTIATE_TEST_SUITE_P(Desktops, FieldPlacement,
+                         ::testing::Values(BareScreenProfile(), WestonProfile(),
+                                           WestonTwoMonitorsProfile()),
                          FieldProfileName);
 
 }  // namespace

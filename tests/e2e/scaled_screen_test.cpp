@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/Artwork.h"
 #include "harness/CompositorProfile.h"
 #include "harness/E2eTest.h"
 #include "harness/GamePages.h"
@@ -31,37 +32,6 @@ const std::vector<Box> kControlBoxes = {
     {741, 119, 130, 60},  {888, 120, 130, 60}, {971, 582, 64, 13},
 };
 constexpr Box kCloseButton{1050, 60, 36, 36};
-
-// A picture the build rendered, read from the build's artwork folder.
-struct Picture {
-  explicit Picture(const std::string& path)
-      : pixbuf(gdk_pixbuf_new_from_file((std::string{TAVREL_E2E_ART_DIR} + "/" + path).c_str(),
-                                        nullptr)) {}
-  ~Picture() {
-    if (pixbuf) {
-      g_object_unref(pixbuf);
-    }
-  }
-  Picture(const Picture&) = delete;
-  Picture& operator=(const Picture&) = delete;
-
-  [[nodiscard]] int Width() const { return gdk_pixbuf_get_width(pixbuf); }
-  [[nodiscard]] int Height() const { return gdk_pixbuf_get_height(pixbuf); }
-  [[nodiscard]] const guchar* At(int x, int y) const {
-    return gdk_pixbuf_read_pixels(pixbuf) +
-           static_cast<std::ptrdiff_t>(y) * gdk_pixbuf_get_rowstride(pixbuf) +
-           static_cast<std::ptrdiff_t>(x) * gdk_pixbuf_get_n_channels(pixbuf);
-  }
-  [[nodiscard]] int Alpha(int x, int y) const {
-    return gdk_pixbuf_get_has_alpha(pixbuf) ? At(x, y)[3] : 255;
-  }
-  [[nodiscard]] Rgb Colour(int x, int y) const {
-    const guchar* p = At(x, y);
-    return {p[0], p[1], p[2]};
-  }
-
-  GdkPixbuf* pixbuf;
-};
 
 // A screen of its own, 3840 x 2160, on which the program runs with GDK_SCALE=2.
 class ScaledScreen : public E2eTest {
@@ -198,17 +168,8 @@ TEST_F(ScaledScreen, TheGameWindowsTitleBarShowsTheArtworkAtTwiceItsSize) {
   };
   for (const Placed& placed : {Placed{"logo", logo, 2 * kScale},
                                Placed{"exit button", exit, window.Width - (2 + 5 + 31) * kScale}}) {
-    int differing = 0;
-    for (int y = 0; y < placed.Art.Height(); ++y) {
-      for (int x = 0; x < placed.Art.Width(); ++x) {
-        if (placed.Art.Alpha(x, y) == 255 &&
-            shot.At(placed.Left + x, 2 * kScale + y) != placed.Art.Colour(x, y)) {
-          ++differing;
-        }
-      }
-    }
-    EXPECT_EQ(differing, 0) << "pixels of the " << placed.Name
-                            << " differ from the artwork at twice the size";
+    EXPECT_EQ(DifferingPixels(placed.Art, shot, placed.Left, 2 * kScale), 0)
+        << "pixels of the " << placed.Name << " differ from the artwork at twice the size";
   }
 }
 

@@ -155,7 +155,7 @@ class WindowManager final : public FieldProfile {
     return std::nullopt;
   }
 
-  bool ManagesWindows() const override { return true; }
+  int PanelHeight() const override { return kTaskbarHeight; }
 
  private:
   std::string executable_;
@@ -263,6 +263,10 @@ class KeyboardLayout final : public FieldProfile {
 
 }  // namespace
 
+Box FieldProfile::Monitor() const {
+  return {0, 0, VirtualScreen::kWidth, VirtualScreen::kHeight};
+}
+
 FieldProfileMaker BareScreenProfile() {
   return {"BareScreen", [] { return std::make_unique<BareScreen>(); }};
 }
@@ -309,7 +313,7 @@ void FieldTest::SetUp() {
   }
   profile_ = GetParam().Make();
   const FieldDesktop desktop{
-      *sandbox_, VirtualScreen::Shared().Display(),
+      *sandbox_, VirtualScreen::Shared().Display(), OutputDir(),
       [this](const std::string& executable, const std::vector<std::string>& arguments,
              const std::map<std::string, std::string>& environment) -> Program& {
         return StartDesktopPart(executable, arguments, environment);
@@ -318,15 +322,34 @@ void FieldTest::SetUp() {
   const std::optional<std::string> failed = profile_->Start(desktop);
   ASSERT_FALSE(failed) << "the desktop " << GetParam().Name << " is not ready: " << *failed;
   // A connection opened before a profile changed the keyboard map would type with the old one.
-  x_ = std::make_unique<XSession>(VirtualScreen::Shared().Display());
+  const std::string screen = profile_->ScreenDisplay().value_or(VirtualScreen::Shared().Display());
+  const std::string program = profile_->ProgramDisplay().value_or(screen);
+  try {
+    x_ = std::make_unique<XSession>(program);
+    if (program != screen) {
+      screen_ = std::make_unique<XSession>(screen);
+    }
+  } catch (const std::exception& error) {
+    FAIL() << error.what();
+  }
+  environment_changes_["DISPLAY"] = program;
   for (const auto& [name, value] : profile_->ClientEnvironment()) {
     environment_changes_[name] = value;
   }
 }
 
+void FieldTest::TearDown() {
+  if (screen_) {
+    // The program's server ends with the desktop's programs: its connection is closed first, and
+    // the screen takes its place for what the base class still shows of the failure.
+    x_ = std::move(screen_);
+  }
+  E2eTest::TearDown();
+}
+
 void FieldTest::SaveScreen(const std::string& name) {
   const fs::path shot = OutputDir() / (name + ".png");
-  EXPECT_TRUE(x_->CaptureScreen().SavePng(shot)) << "cannot save " << shot;
+  EXPECT_TRUE(Screen().CaptureScreen().SavePng(shot)) << "cannot save " << shot;
 }
 
 std::optional<std::pair<std::string, std::string>> WindowClass(const std::string& display,

@@ -1,10 +1,12 @@
 // Desktops players really have, set up on the test's screen around the program: a real window
-// manager with a panel, or fonts without a CJK family. A profile starts its programs before the
+// manager with a panel, a Wayland compositor running the program on its X server, or fonts
+// without a CJK family. A profile starts its programs before the
 // program starts (they end with the test, after it) and may change the program's environment;
 // a test runs a table of profile × case with FieldTest. Profiles of other kinds (compositors,
 // scales) implement the same interface in files of their own.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "harness/CompositorProfile.h"
 #include "harness/E2eTest.h"
 
 namespace tavrel::e2e {
@@ -22,6 +25,8 @@ namespace tavrel::e2e {
 struct FieldDesktop {
   const Sandbox& Home;
   std::string Display;
+  // The test's output folder, where the desktop's programs write their logs (name.log).
+  std::filesystem::path Output;
   // Starts a program of the desktop in the sandbox on Display, with the program's environment
   // and these changes; it ends with the test, after the program.
   std::function<Program&(const std::string& executable, const std::vector<std::string>& arguments,
@@ -38,8 +43,22 @@ class FieldProfile {
   [[nodiscard]] virtual std::optional<std::string> Start(const FieldDesktop& desktop) = 0;
   // Changes to the program's environment (a value replaces).
   [[nodiscard]] virtual std::map<std::string, std::string> ClientEnvironment() const { return {}; }
-  // Whether a window manager places and constrains the program's windows.
-  [[nodiscard]] virtual bool ManagesWindows() const { return false; }
+  // The monitor the player works on, where the program's windows come up: its place and size on
+  // the screen.
+  [[nodiscard]] virtual Box Monitor() const;
+  // The height of the desktop's panel along the bottom of the monitor, which the work area
+  // leaves out.
+  [[nodiscard]] virtual int PanelHeight() const { return 0; }
+  // Whether the desktop keeps a shown window where it placed it, whatever place the program
+  // asks for (only the size follows), as Weston does.
+  [[nodiscard]] virtual bool KeepsPlaces() const { return false; }
+  // The X server the program runs on, where that is not the screen's own (a compositor's
+  // Xwayland, shown on the screen); the screen shows what it draws and takes the pointer and
+  // keys. Nothing for the screen's.
+  [[nodiscard]] virtual std::optional<std::string> ProgramDisplay() const { return std::nullopt; }
+  // The screen, where the profile brings one of its own in place of the test's (one of another
+  // size); nothing for the test's.
+  [[nodiscard]] virtual std::optional<std::string> ScreenDisplay() const { return std::nullopt; }
 };
 
 struct FieldProfileMaker {
@@ -63,20 +82,33 @@ inline void PrintTo(const FieldProfileMaker& maker, std::ostream* out) {
 [[nodiscard]] FieldProfileMaker NoCjkFontProfile();
 // One keyboard layout, as `setxkbmap <layout>` sets it (such as "ru": no Latin letters at all).
 [[nodiscard]] FieldProfileMaker KeyboardLayoutProfile(const std::string& layout);
+// Weston, with the program on its Xwayland: Weston's window over the whole screen shows its
+// output, and the pointer and keys reach the program through it, as on a player's Weston.
+[[nodiscard]] FieldProfileMaker WestonProfile();
+// The same with two monitors side by side on a screen of the profile's own, 1920 x 1080 and,
+// right of it, 1920 x 1200; the player works on the second, where the pointer is, so Weston
+// places the program's windows there.
+[[nodiscard]] FieldProfileMaker WestonTwoMonitorsProfile();
 
 inline constexpr int kTaskbarHeight = 30;
 
 // A test under one profile, the table's other axis: SetUp starts the profile after the test's
 // own set-up, before any program, and hands its environment to the program's next start.
+// x_ is the program's X server (its windows and their geometry); Screen() is where a player
+// sees and acts, the same server unless the profile runs the program on one of its own.
 class FieldTest : public E2eTest, public ::testing::WithParamInterface<FieldProfileMaker> {
  protected:
   void SetUp() override;
+  void TearDown() override;
 
   [[nodiscard]] FieldProfile& Profile() { return *profile_; }
+  [[nodiscard]] XSession& Screen() { return screen_ ? *screen_ : *x_; }
   // Saves the whole screen as name.png in the test's output folder, for a person to look at.
   void SaveScreen(const std::string& name);
 
   std::unique_ptr<FieldProfile> profile_;
+  // The screen's own server where the program runs on another.
+  std::unique_ptr<XSession> screen_;
 };
 
 // The gtest name of a profile parameter.

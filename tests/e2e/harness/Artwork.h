@@ -1,0 +1,63 @@
+// The build's artwork as the tests compare it with the screen: a picture read from the build's
+// artwork folder, and how many of its opaque pixels a screenshot shows otherwise.
+#pragma once
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstddef>
+#include <string>
+
+#include "harness/XSession.h"
+
+namespace tavrel::e2e {
+
+// A picture the build rendered, read from the build's artwork folder.
+struct Picture {
+  explicit Picture(const std::string& path)
+      : pixbuf(gdk_pixbuf_new_from_file((std::string{TAVREL_E2E_ART_DIR} + "/" + path).c_str(),
+                                        nullptr)) {}
+  ~Picture() {
+    if (pixbuf) {
+      g_object_unref(pixbuf);
+    }
+  }
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+
+  [[nodiscard]] int Width() const { return gdk_pixbuf_get_width(pixbuf); }
+  [[nodiscard]] int Height() const { return gdk_pixbuf_get_height(pixbuf); }
+  [[nodiscard]] const guchar* At(int x, int y) const {
+    return gdk_pixbuf_read_pixels(pixbuf) +
+           static_cast<std::ptrdiff_t>(y) * gdk_pixbuf_get_rowstride(pixbuf) +
+           static_cast<std::ptrdiff_t>(x) * gdk_pixbuf_get_n_channels(pixbuf);
+  }
+  [[nodiscard]] int Alpha(int x, int y) const {
+    return gdk_pixbuf_get_has_alpha(pixbuf) ? At(x, y)[3] : 255;
+  }
+  [[nodiscard]] Rgb Colour(int x, int y) const {
+    const guchar* p = At(x, y);
+    return {p[0], p[1], p[2]};
+  }
+
+  GdkPixbuf* pixbuf;
+};
+
+// How many opaque pixels of the picture differ from the shot's where the picture's top-left
+// corner lies at (left, top) of the shot; one outside the shot counts as differing.
+[[nodiscard]] inline int DifferingPixels(const Picture& art, const Image& shot, int left, int top) {
+  int differing = 0;
+  for (int y = 0; y < art.Height(); ++y) {
+    for (int x = 0; x < art.Width(); ++x) {
+      if (art.Alpha(x, y) != 255) {
+        continue;
+      }
+      const int sx = left + x;
+      const int sy = top + y;
+      const bool inside = sx >= 0 && sy >= 0 && sx < shot.Width && sy < shot.Height;
+      differing += inside && shot.At(sx, sy) == art.Colour(x, y) ? 0 : 1;
+    }
+  }
+  return differing;
+}
+
+}  // namespace tavrel::e2e

@@ -1,0 +1,166 @@
+// Weston as a player runs it, with X programs on its Xwayland. Weston draws each output into a
+// window of its own on the test screen (its X11 back end), so the screen shows its outputs as
+// monitors would, and the pointer and keys the test sends there reach Weston's seat, which hands
+// them to Xwayland: the program's windows are placed, drawn and reached through Weston alone.
+#include "harness/FieldProfile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "harness/VirtualScreen.h"
+
+namespace tavrel::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Weston's outputs, each a monitor at its place on the screen, left to right as Weston lays them
+// out; the player works on the last.
+class Weston final : public FieldProfile {
+ public:
+  explicit Weston(std::vector<Box> outputs) : outputs_(std::move(outputs)) {}
+
+  std::optional<std::string> Start(const FieldDesktop& desktop) override {
+    const fs::path executable = "/usr/bin/weston";
+    if (!fs::exists(executable) || !fs::exists(kXwaylandServer)) {
+      return "no weston or Xwayland: install the packages of scripts/packages.txt";
+    }
+    std::string screen_display = desktop.Display;
+    const Box& last = outputs_.back();
+    int width = 0;
+    int height = 0;
+    for (const Box& output : outputs_) {
+      width = std::max(width, output.Left + output.Width);
+      height = std::max(height, output.Top + output.Height);
+    }
+    if (width > VirtualScreen::kWidth || height > VirtualScreen::kHeight) {
+      own_screen_ = std::make_unique<VirtualScreen>(width, height);
+      if (!own_screen_->Start()) {
+        return own_screen_->Error();
+      }
+      screen_display = own_screen_->Display();
+    }
+    // The desktop's colour behind the windows, no panel, no screen lock, the outputs' sizes.
+    const fs::path settings = desktop.Home.ConfigHome() / "weston.ini";
+    {
+      char colour[16];
+      std::snprintf(colour, sizeof colour, "0xff%02x%02x%02x", kDesktopColour.Red,
+                    kDesktopColour.Green, kDesktopColour.Blue);
+      std::ofstream out{settings};
+      out << "[core]\nxwayland=true\nidle-time=0\n\n[shell]\nbackground-color=" << colour
+          << "\npanel-position=none\nlocking=false\n";
+      for (std::size_t i = 0; i < outputs_.size(); ++i) {
+        out << "\n[output]\nname=screen" << i << "\nmode=" << outputs_[i].Width << "x"
+            << outputs_[i].Height << "\n";
+      }
+    }
+    Program& weston = desktop.StartPart(executable,
+                                        {"--backend=x11-backend.so", "--use-pixman",
+                                         "--output-count=" + std::to_string(outputs_.size()),
+                                         "--socket=" + kSocket, "--config=" + settings.string()},
+                                        {{"DISPLAY", screen_display}});
+    // Weston names the display its X server will listen on.
+    const bool named = WaitFor([&] {
+      std::ifstream log{desktop.Output / "weston.log"};
+      const std::string text{std::istreambuf_iterator<char>{log}, {}};
+      const std::string said = "xserver listening on display ";
+      const auto at = text.find(said);
+      if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+        display_ = text.substr(at + said.size(), text.find('\n', at) - at - said.size());
+      }
+      return !display_.empty() || weston.Exited();
+    });
+    if (!named || weston.Exited()) {
+      return "Weston did not start Xwayland: weston " + weston.Status();
+    }
+    try {
+      XSession screen{screen_display};
+      // Each output's window at its place on the screen, as monitors side by side show them
+      // (with no window manager on the screen, Weston's windows come up in its corner).
+      for (std::size_t i = 0; i < outputs_.size(); ++i) {
+        const std::string title = "Weston Compositor - screen" + std::to_string(i);
+        const Box& place = outputs_[i];
+        const bool placed = WaitFor([&] {
+          for (const WindowState& window : screen.ShownTopLevels()) {
+            if (window.Title != title || window.Width != place.Width ||
+                window.Height != place.Height) {
+              continue;
+            }
+            if (window.Left == place.Left && window.Top == place.Top) {
+              return true;
+            }
+            screen.MoveWindow(window.Id, place.Left, place.Top);
+          }
+          return weston.Exited();
+        });
+        if (!placed || weston.Exited()) {
+          return "Weston's output " + std::to_string(i) + " is not shown at its place: weston " +
+                 weston.Status();
+        }
+      }
+      // The first client starts Xwayland; Weston's X window manager then takes its selection.
+      XSession xwayland{display_};
+      if (!WaitFor([&] { return xwayland.SelectionOwned("WM_S0") || weston.Exited(); }) ||
+          weston.Exited()) {
+        return "Weston does not manage Xwayland's windows: weston " + weston.Status();
+      }
+      // The pointer on the monitor the player works on, where Weston puts new windows; Weston
+      // draws it there once it knows.
+      const Point pointer{last.Left + last.Width / 2, last.Top + last.Height / 2};
+      screen.MovePointer(pointer.X, pointer.Y);
+      const auto drawn = [&] {
+        const Image around = screen.Capture(pointer.X, pointer.Y, 8, 8);
+        return std::any_of(around.Pixels.begin(), around.Pixels.end(),
+                           [](const Rgb& pixel) { return pixel != kDesktopColour; });
+      };
+      if (!WaitFor([&] { return drawn() || weston.Exited(); }) || weston.Exited()) {
+        return "Weston does not show the pointer on the monitor it was moved to: weston " +
+               weston.Status();
+      }
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+    return std::nullopt;
+  }
+
+  // As in a player's Weston session: the program must stay on X all the same.
+  std::map<std::string, std::string> ClientEnvironment() const override {
+    return {{"WAYLAND_DISPLAY", kSocket}};
+  }
+  Box Monitor() const override { return outputs_.back(); }
+  bool KeepsPlaces() const override { return true; }
+  std::optional<std::string> ProgramDisplay() const override { return display_; }
+  std::optional<std::string> ScreenDisplay() const override {
+    return own_screen_ ? std::optional{own_screen_->Display()} : std::nullopt;
+  }
+
+ private:
+  inline static const std::string kSocket = "wayland-tavrel";
+  static constexpr const char* kXwaylandServer = "/usr/bin/Xwayland";
+  std::vector<Box> outputs_;
+  std::unique_ptr<VirtualScreen> own_screen_;
+  std::string display_;
+};
+
+}  // namespace
+
+FieldProfileMaker WestonProfile() {
+  return {"Weston", [] {
+            return std::make_unique<Weston>(
+                std::vector<Box>{{0, 0, VirtualScreen::kWidth, VirtualScreen::kHeight}});
+          }};
+}
+
+FieldProfileMaker WestonTwoMonitorsProfile() {
+  return {"WestonTwoMonitors", [] {
+            return std::make_unique<Weston>(
+                std::vector<Box>{{0, 0, VirtualScreen::kWidth, VirtualScreen::kHeight},
+                                 {VirtualScreen::kWidth, 0, 1920, 1200}});
+          }};
+}
+
+}  // namespace tavrel::e2e
