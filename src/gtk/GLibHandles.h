@@ -1,9 +1,13 @@
 // Small owners of what GLib hands out: a GObject reference, a GError a call may set, memory from
-// g_malloc (strings, arrays), a string array, a key file and a GVariant reference. Each frees what
-// it holds when it goes, so no path out of a function forgets to.
+// g_malloc (strings, arrays), a string array, a key file, a GVariant reference, a list and a
+// main-loop source; and of the GTK, GDK and cairo objects the backend keeps the same way (a widget
+// it made, an event, a region). Each frees what it holds when it goes, so no path out of a
+// function forgets to.
 #pragma once
 
+#include <cairo.h>
 #include <glib-object.h>
+#include <gtk/gtk.h>
 
 #include <memory>
 
@@ -39,6 +43,63 @@ struct GVariantUnref {
   void operator()(GVariant* value) const noexcept { g_variant_unref(value); }
 };
 using VariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+
+struct GListFree {
+  void operator()(GList* list) const noexcept { g_list_free(list); }
+};
+// A list's links, not what they point at.
+using ListPtr = std::unique_ptr<GList, GListFree>;
+
+struct GdkEventFree {
+  void operator()(GdkEvent* event) const noexcept { gdk_event_free(event); }
+};
+using EventPtr = std::unique_ptr<GdkEvent, GdkEventFree>;
+
+struct CairoRegionDestroy {
+  void operator()(cairo_region_t* region) const noexcept { cairo_region_destroy(region); }
+};
+using RegionPtr = std::unique_ptr<cairo_region_t, CairoRegionDestroy>;
+
+struct WidgetDestroy {
+  void operator()(GtkWidget* widget) const noexcept {
+    gtk_widget_destroy(widget);
+    g_object_unref(widget);
+  }
+};
+// A widget the backend made and keeps (a window, a menu, a control's widget): its floating
+// reference is sunk here, and going, it is destroyed, which takes it out of its parent, and let go.
+class WidgetPtr {
+ public:
+  WidgetPtr() = default;
+  explicit WidgetPtr(GtkWidget* made) noexcept : widget_(GTK_WIDGET(g_object_ref_sink(made))) {}
+  [[nodiscard]] GtkWidget* get() const noexcept { return widget_.get(); }
+
+ private:
+  std::unique_ptr<GtkWidget, WidgetDestroy> widget_;
+};
+
+// A main-loop source the owner added (a timeout, an idle), removed when the holder goes or is
+// given another. A callback that ends its own source (G_SOURCE_REMOVE) calls Forget() first.
+class SourceId {
+ public:
+  SourceId() = default;
+  ~SourceId() { Clear(); }
+  SourceId(const SourceId&) = delete;
+  SourceId& operator=(const SourceId&) = delete;
+
+  SourceId& operator=(guint id) noexcept {
+    Clear();
+    id_ = id;
+    return *this;
+  }
+  void Clear() noexcept { g_clear_handle_id(&id_, g_source_remove); }
+  // The source is over by itself: nothing to remove any more.
+  void Forget() noexcept { id_ = 0; }
+  explicit operator bool() const noexcept { return id_ != 0; }
+
+ private:
+  guint id_ = 0;
+};
 
 // A GError a call may set: pass Out() to the call, then ask.
 class ErrorHolder {

@@ -1,5 +1,6 @@
 #include "gtk/GtkCanvas.h"
 
+#include "gtk/GLibHandles.h"
 #include "gtk/GtkCommon.h"
 #include "gtk/GtkCompat.h"
 
@@ -116,9 +117,8 @@ void CanvasPlace(GtkWidget* canvas, GtkWidget* child, const TRect& bounds) {
   } else {
     gtk_fixed_put(GTK_FIXED(canvas), child, bounds.Left, bounds.Top);
     // Tab goes through the controls in the order the form describes them, not by their place.
-    GList* children = gtk_container_get_children(GTK_CONTAINER(canvas));
-    SetFocusChain(GTK_CONTAINER(canvas), children);
-    g_list_free(children);
+    const ListPtr children(gtk_container_get_children(GTK_CONTAINER(canvas)));
+    SetFocusChain(GTK_CONTAINER(canvas), children.get());
   }
 }
 

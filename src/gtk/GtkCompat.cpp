@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "gtk/GLibHandles.h"
+
 namespace tavrel::gtk {
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -53,11 +55,9 @@ bool XEmbedTrayPresent() {
 }
 
 void PopupMenuAtScreenArea(GtkMenu* menu, const GdkRectangle& area, GdkGravity gravity) {
-  GdkEvent* trigger = gtk_get_current_event();
+  const EventPtr trigger(gtk_get_current_event());
   gtk_menu_popup_at_rect(menu, gdk_get_default_root_window(), &area, gravity,
-                         GDK_GRAVITY_NORTH_WEST, trigger);
-  if (trigger)
-    gdk_event_free(trigger);
+                         GDK_GRAVITY_NORTH_WEST, trigger.get());
 }
 
 namespace {

@@ -72,15 +72,14 @@ const char* CursorNameOf(int hit) {
 class GtkFormPeer final : public FormPeer, public CanvasOwner {
  public:
   explicit GtkFormPeer(TForm& form) : form_(form), presses_(form) {
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    g_object_ref_sink(window_);
-    gtk_window_set_decorated(GTK_WINDOW(window_), form.DialogFrame);
+    window_ = WidgetPtr(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_decorated(GTK_WINDOW(window_.get()), form.DialogFrame);
     if (form.DialogFrame) {
-      gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-      gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
+      gtk_window_set_resizable(GTK_WINDOW(window_.get()), FALSE);
+      gtk_window_set_type_hint(GTK_WINDOW(window_.get()), GDK_WINDOW_TYPE_HINT_DIALOG);
     }
-    gtk_window_set_role(GTK_WINDOW(window_), form.Name().c_str());
-    gtk_window_set_title(GTK_WINDOW(window_), form.Caption().c_str());
+    gtk_window_set_role(GTK_WINDOW(window_.get()), form.Name().c_str());
+    gtk_window_set_title(GTK_WINDOW(window_.get()), form.Caption().c_str());
     SetIcon();
     if (form.TransparentColor)
       MakeSeeThrough();
@@ -88,19 +87,19 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
       GdkGeometry hints{};
       hints.min_width = form.MinWidth;
       hints.min_height = form.MinHeight;
-      gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+      gtk_window_set_geometry_hints(GTK_WINDOW(window_.get()), nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
     canvas_ = CanvasNew();
     CanvasSetColor(canvas_, CanvasColor());
     gtk_widget_add_events(
         canvas_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
-    gtk_container_add(GTK_CONTAINER(window_), canvas_);
+    gtk_container_add(GTK_CONTAINER(window_.get()), canvas_);
     gtk_widget_show(canvas_);
-    Connect(window_, "delete-event", OnDelete, this);
-    Connect(window_, "configure-event", OnConfigure, this);
+    Connect(window_.get(), "delete-event", OnDelete, this);
+    Connect(window_.get(), "configure-event", OnConfigure, this);
     if (form.TransparentColor) {
-      g_signal_connect_after(window_, "size-allocate", G_CALLBACK(OnAllocated), this);
-      Connect(window_, "notify::scale-factor", OnScaleChanged, this);
+      g_signal_connect_after(window_.get(), "size-allocate", G_CALLBACK(OnAllocated), this);
+      Connect(window_.get(), "notify::scale-factor", OnScaleChanged, this);
     }
     Connect(canvas_, "button-press-event", OnPress, this);
     Connect(canvas_, "button-release-event", OnRelease, this);
@@ -108,40 +107,33 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     ConnectPainted(canvas_, form_);
     SyncBounds();
     // A form's window exists, hidden, from the form's creation on, as tools expect of it.
-    gtk_widget_realize(window_);
+    gtk_widget_realize(window_.get());
     // A see-through form draws its own edge: with frame extents of nothing declared, compositors
     // and window managers add no shadow, which would show through the see-through parts (picom's
     // and mutter's rule for windows that draw their own frame).
     if (form.TransparentColor)
-      gdk_window_set_shadow_width(gtk_widget_get_window(window_), 0, 0, 0, 0);
+      gdk_window_set_shadow_width(gtk_widget_get_window(window_.get()), 0, 0, 0, 0);
   }
 
   ~GtkFormPeer() override {
-    if (shape_idle_)
-      g_source_remove(shape_idle_);
-    if (opaque_)
-      cairo_region_destroy(opaque_);
-    if (settle_timeout_)
-      g_source_remove(settle_timeout_);
-    g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(window_.get(), this);
     g_signal_handlers_disconnect_by_data(canvas_, this);
     g_signal_handlers_disconnect_by_data(canvas_, &form_);
-    gtk_widget_destroy(window_);
-    g_object_unref(window_);
   }
 
   void SyncBounds() override {
     const TRect& bounds = form_.BoundsRect();
-    GdkWindow* shown = gtk_widget_get_mapped(window_) ? gtk_widget_get_window(window_) : nullptr;
+    GdkWindow* shown =
+        gtk_widget_get_mapped(window_.get()) ? gtk_widget_get_window(window_.get()) : nullptr;
     if (shown && !form_.DialogFrame && bounds.Width > 0 && bounds.Height > 0) {
       // Place and size in one request: a window manager that keeps windows on the screen (GNOME's)
       // would take a move alone at the old size as a move off the screen and refuse it.
       gdk_window_move_resize(shown, bounds.Left, bounds.Top, bounds.Width, bounds.Height);
     } else {
-      gtk_window_move(GTK_WINDOW(window_), bounds.Left, bounds.Top);
+      gtk_window_move(GTK_WINDOW(window_.get()), bounds.Left, bounds.Top);
     }
     if (bounds.Width > 0 && bounds.Height > 0) {
-      gtk_window_resize(GTK_WINDOW(window_), bounds.Width, bounds.Height);
+      gtk_window_resize(GTK_WINDOW(window_.get()), bounds.Width, bounds.Height);
       // A window the user cannot size takes its content's size, not the one asked for.
       if (form_.DialogFrame)
         gtk_widget_set_size_request(canvas_, bounds.Width, bounds.Height);
@@ -149,8 +141,6 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     // Until the window reports these bounds, what it reports is the answer to older requests.
     requested_ = bounds;
     last_report_.reset();
-    if (settle_timeout_)
-      g_source_remove(settle_timeout_);
     settle_timeout_ = g_timeout_add(kSettleMs, OnSettled, this);
   }
 
@@ -159,53 +149,51 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
 
   void SyncVisible() override {
     if (form_.Visible()) {
-      if (shape_idle_) {
-        g_source_remove(shape_idle_);
-        shape_idle_ = 0;
-      }
+      shape_idle_.Clear();
       ApplyShape();
-      gtk_window_move(GTK_WINDOW(window_), form_.Left(), form_.Top());
-      gtk_window_present(GTK_WINDOW(window_));
+      gtk_window_move(GTK_WINDOW(window_.get()), form_.Left(), form_.Top());
+      gtk_window_present(GTK_WINDOW(window_.get()));
     } else {
-      gtk_widget_hide(window_);
+      gtk_widget_hide(window_.get());
     }
   }
 
-  void SyncText() override { gtk_window_set_title(GTK_WINDOW(window_), form_.Caption().c_str()); }
+  void SyncText() override {
+    gtk_window_set_title(GTK_WINDOW(window_.get()), form_.Caption().c_str());
+  }
   void SyncLook() override { CanvasSetColor(canvas_, CanvasColor()); }
-  void Refresh() override { gtk_widget_queue_draw(window_); }
-  void Invalidate() override { gtk_widget_queue_draw(window_); }
-  void SetFocus() override { gtk_window_present(GTK_WINDOW(window_)); }
-  [[nodiscard]] WindowHandle Handle() const override { return ToHandle(window_); }
+  void Refresh() override { gtk_widget_queue_draw(window_.get()); }
+  void Invalidate() override { gtk_widget_queue_draw(window_.get()); }
+  void SetFocus() override { gtk_window_present(GTK_WINDOW(window_.get())); }
+  [[nodiscard]] WindowHandle Handle() const override { return ToHandle(window_.get()); }
   [[nodiscard]] GtkWidget* ChildCanvas() const override { return canvas_; }
 
-  void Minimize() override { gtk_window_iconify(GTK_WINDOW(window_)); }
+  void Minimize() override { gtk_window_iconify(GTK_WINDOW(window_.get())); }
 
   void BeginSystemMove() override {
     guint button = 1;
     gint x = 0;
     gint y = 0;
     guint32 time = GDK_CURRENT_TIME;
-    GdkEvent* event = gtk_get_current_event();
+    const EventPtr current(gtk_get_current_event());
+    const GdkEvent* event = current.get();
     if (event && (event->type == GDK_BUTTON_PRESS || event->type == GDK_2BUTTON_PRESS)) {
       button = event->button.button;
       x = Floor(event->button.x_root);
       y = Floor(event->button.y_root);
       time = event->button.time;
     } else {
-      GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+      GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_.get()));
       gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
       if (event)
         time = gdk_event_get_time(event);
     }
-    if (event)
-      gdk_event_free(event);
     // The move starts from where the window was last asked to go, not from where it still is.
-    if (settle_timeout_ && gtk_widget_get_realized(window_)) {
-      gdk_window_move_resize(gtk_widget_get_window(window_), requested_.Left, requested_.Top,
+    if (settle_timeout_ && gtk_widget_get_realized(window_.get())) {
+      gdk_window_move_resize(gtk_widget_get_window(window_.get()), requested_.Left, requested_.Top,
                              requested_.Width, requested_.Height);
     }
-    gtk_window_begin_move_drag(GTK_WINDOW(window_), static_cast<gint>(button), x, y, time);
+    gtk_window_begin_move_drag(GTK_WINDOW(window_.get()), static_cast<gint>(button), x, y, time);
   }
 
   // The children changed in a way that may change the window's shape.
@@ -216,7 +204,7 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
         G_PRIORITY_HIGH_IDLE,
         [](gpointer data) -> gboolean {
           auto* self = static_cast<GtkFormPeer*>(data);
-          self->shape_idle_ = 0;
+          self->shape_idle_.Forget();
           Guarded([&] { self->ApplyShape(); });
           return G_SOURCE_REMOVE;
         },
@@ -229,13 +217,12 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
   void SetIcon() {
     const std::vector<GdkPixbuf*>& sizes = PictureSizes(form_.Icon.Resource);
     if (!sizes.empty()) {
-      GList* icons = nullptr;
+      ListPtr icons;
       for (GdkPixbuf* icon : sizes)
-        icons = g_list_append(icons, icon);
-      gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
-      g_list_free(icons);
+        icons.reset(g_list_append(icons.release(), icon));
+      gtk_window_set_icon_list(GTK_WINDOW(window_.get()), icons.get());
     } else if (GdkPixbuf* icon = LoadPicture(form_.Icon.Resource)) {
-      gtk_window_set_icon(GTK_WINDOW(window_), icon);
+      gtk_window_set_icon(GTK_WINDOW(window_.get()), icon);
     }
   }
 
@@ -243,13 +230,14 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
   // on): with an alpha channel, the see-through parts are transparent pixels as well as outside
   // the shape, and the window paints no background of its own there.
   void MakeSeeThrough() {
-    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
-      gtk_widget_set_visual(window_, visual);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_.get()))) {
+      gtk_widget_set_visual(window_.get(), visual);
       has_alpha_ = true;
     }
     // Without a background GTK declares no part of the window opaque, which leaves the opaque
     // region to ApplyShape.
-    SetWidgetCss(window_, "window { background-color: transparent; background-image: none; }");
+    SetWidgetCss(window_.get(),
+                 "window { background-color: transparent; background-image: none; }");
   }
 
   // The form's colour is its see-through colour: with an alpha channel it is left undrawn.
@@ -266,24 +254,20 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
   void ApplyShape() {
     if (!form_.TransparentColor)
       return;
-    const int scale = gtk_widget_get_scale_factor(window_);
+    const int scale = gtk_widget_get_scale_factor(window_.get());
     std::vector<cairo_rectangle_int_t> rects;
     for (const TRect& r : FormShape(form_, scale, ScreenPictureShapes()))
       rects.push_back({r.Left, r.Top, r.Width, r.Height});
-    cairo_region_t* shape =
-        cairo_region_create_rectangles(rects.data(), static_cast<int>(rects.size()));
-    SetWindowShape(window_, shape);
-    if (opaque_)
-      cairo_region_destroy(opaque_);
-    opaque_ = shape;
-    SetOpaqueRegion(window_, opaque_);
+    opaque_.reset(cairo_region_create_rectangles(rects.data(), static_cast<int>(rects.size())));
+    SetWindowShape(window_.get(), opaque_.get());
+    SetOpaqueRegion(window_.get(), opaque_.get());
   }
 
   // GTK declares the opaque region anew as the window is laid out; the shape's stays.
   static void OnAllocated(GtkWidget*, GdkRectangle*, gpointer data) {
     auto* self = static_cast<GtkFormPeer*>(data);
     if (self->opaque_)
-      SetOpaqueRegion(self->window_, self->opaque_);
+      SetOpaqueRegion(self->window_.get(), self->opaque_.get());
   }
 
   static void OnScaleChanged(GtkWidget*, GParamSpec*, gpointer data) {
@@ -305,8 +289,7 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
           self->last_report_ = now;
           return;
         }
-        g_source_remove(self->settle_timeout_);
-        self->settle_timeout_ = 0;
+        self->settle_timeout_.Clear();
       }
       if (now != self->form_.BoundsRect())
         self->form_.BoundsChangedByUser(now);
@@ -317,7 +300,7 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
   // The window never reported the bounds asked for: it is where it reported itself last.
   static gboolean OnSettled(gpointer data) {
     auto* self = static_cast<GtkFormPeer*>(data);
-    self->settle_timeout_ = 0;
+    self->settle_timeout_.Forget();
     Guarded([&] {
       if (self->last_report_ && *self->last_report_ != self->form_.BoundsRect())
         self->form_.BoundsChangedByUser(*self->last_report_);
@@ -337,10 +320,11 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
           EndsDoubleClick(event))
         return;
       if (hit == HTCAPTION) {
-        gtk_window_begin_move_drag(GTK_WINDOW(self->window_), static_cast<gint>(event->button),
-                                   Floor(event->x_root), Floor(event->y_root), event->time);
+        gtk_window_begin_move_drag(GTK_WINDOW(self->window_.get()),
+                                   static_cast<gint>(event->button), Floor(event->x_root),
+                                   Floor(event->y_root), event->time);
       } else if (IsSizingAnswer(hit)) {
-        gtk_window_begin_resize_drag(GTK_WINDOW(self->window_), EdgeOf(hit),
+        gtk_window_begin_resize_drag(GTK_WINDOW(self->window_.get()), EdgeOf(hit),
                                      static_cast<gint>(event->button), Floor(event->x_root),
                                      Floor(event->y_root), event->time);
       }
@@ -375,14 +359,14 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
   static constexpr guint kSettleMs = 500;
 
   TForm& form_;
-  GtkWidget* window_ = nullptr;
+  WidgetPtr window_;
   GtkWidget* canvas_ = nullptr;
-  guint shape_idle_ = 0;
-  bool has_alpha_ = false;            // drawn with an alpha channel
-  cairo_region_t* opaque_ = nullptr;  // the see-through form's shape, in the screen's pixels
+  SourceId shape_idle_;
+  bool has_alpha_ = false;  // drawn with an alpha channel
+  RegionPtr opaque_;        // the see-through form's shape, in the screen's pixels
   TRect requested_;
   std::optional<TRect> last_report_;
-  guint settle_timeout_ = 0;
+  SourceId settle_timeout_;
   const char* cursor_name_ = nullptr;
   WindowlessDispatch presses_;
 };

@@ -1,5 +1,7 @@
 #include "gtk/GtkLoadingBanner.h"
 
+#include <memory>
+
 #include "gtk/GLibHandles.h"
 
 namespace tavrel::gtk {
@@ -14,14 +16,18 @@ constexpr double kInk[] = {0xcc / 255.0, 0xcc / 255.0, 0xcc / 255.0};
 constexpr int kFontPixels = 16;
 constexpr int kTop = 8 + 16;
 
+struct FontDescriptionFree {
+  void operator()(PangoFontDescription* font) const noexcept { pango_font_description_free(font); }
+};
+
 gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer) {
   cairo_set_source_rgb(cr, kBackground[0], kBackground[1], kBackground[2]);
   cairo_paint(cr);
   const ObjectPtr<PangoLayout> layout(gtk_widget_create_pango_layout(widget, kText));
-  PangoFontDescription* font = pango_font_description_from_string("Serif");
-  pango_font_description_set_absolute_size(font, kFontPixels * PANGO_SCALE);
-  pango_layout_set_font_description(layout.get(), font);
-  pango_font_description_free(font);
+  const std::unique_ptr<PangoFontDescription, FontDescriptionFree> font(
+      pango_font_description_from_string("Serif"));
+  pango_font_description_set_absolute_size(font.get(), kFontPixels * PANGO_SCALE);
+  pango_layout_set_font_description(layout.get(), font.get());
   int width = 0;
   int height = 0;
   pango_layout_get_pixel_size(layout.get(), &width, &height);

@@ -2,6 +2,7 @@
 // and visibility, opened at a screen point.
 #include <vector>
 
+#include "gtk/GLibHandles.h"
 #include "gtk/GtkCommon.h"
 #include "gtk/GtkCompat.h"
 #include "gtk/GtkPeers.h"
@@ -13,16 +14,13 @@ namespace {
 class GtkMenuPeer final : public MenuPeer {
  public:
   explicit GtkMenuPeer(TPopupMenu& menu) : menu_(menu) {
-    menu_widget_ = gtk_menu_new();
-    g_object_ref_sink(menu_widget_);
+    menu_widget_ = WidgetPtr(gtk_menu_new());
     SyncItems();
   }
 
   ~GtkMenuPeer() override {
     for (GtkWidget* item : items_)
       g_signal_handlers_disconnect_by_data(item, this);
-    gtk_widget_destroy(menu_widget_);
-    g_object_unref(menu_widget_);
   }
 
   GtkMenuPeer(const GtkMenuPeer&) = delete;
@@ -34,7 +32,7 @@ class GtkMenuPeer final : public MenuPeer {
       GtkWidget* item = gtk_menu_item_new_with_label("");
       g_object_set_data(G_OBJECT(item), "tavrel-index", GSIZE_TO_POINTER(items_.size()));
       Connect(item, "activate", OnActivate, this);
-      gtk_menu_shell_append(GTK_MENU_SHELL(menu_widget_), item);
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu_widget_.get()), item);
       items_.push_back(item);
     }
     for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -55,11 +53,11 @@ class GtkMenuPeer final : public MenuPeer {
     }
   }
 
-  [[nodiscard]] GtkWidget* Widget() const { return menu_widget_; }
+  [[nodiscard]] GtkWidget* Widget() const { return menu_widget_.get(); }
 
   void Popup(int screen_x, int screen_y) override {
     const GdkRectangle point{screen_x, screen_y, 1, 1};
-    PopupMenuAtScreenArea(GTK_MENU(menu_widget_), point, GDK_GRAVITY_NORTH_WEST);
+    PopupMenuAtScreenArea(GTK_MENU(menu_widget_.get()), point, GDK_GRAVITY_NORTH_WEST);
   }
 
  private:
@@ -70,7 +68,7 @@ class GtkMenuPeer final : public MenuPeer {
   }
 
   TPopupMenu& menu_;
-  GtkWidget* menu_widget_ = nullptr;
+  WidgetPtr menu_widget_;
   std::vector<GtkWidget*> items_;
 };
 

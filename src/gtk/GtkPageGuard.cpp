@@ -97,8 +97,7 @@ class SaveDownload {
     CloseDialog();
     if (parent_)
       g_object_remove_weak_pointer(G_OBJECT(parent_), reinterpret_cast<gpointer*>(&parent_));
-    g_signal_handlers_disconnect_by_data(download_, this);
-    g_object_unref(download_);
+    g_signal_handlers_disconnect_by_data(download_.get(), this);
   }
 
   void CloseDialog() {
@@ -129,7 +128,7 @@ class SaveDownload {
       gtk_widget_show(self->dialog_);
     });
     if (!self->dialog_)
-      webkit_download_cancel(self->download_);
+      webkit_download_cancel(self->download_.get());
     return TRUE;
   }
 
@@ -142,19 +141,19 @@ class SaveDownload {
     }
     self->CloseDialog();
     if (target.empty()) {
-      webkit_download_cancel(self->download_);
+      webkit_download_cancel(self->download_.get());
       return;
     }
     if (const auto problem = self->Prepare(target)) {
       Guarded(
           [&] { ShowNotice(self->parent_, NotSavedNotice(self->name_, *problem, self->detail_)); });
       // Last: the engine may end the download, and with it this object, at once.
-      webkit_download_cancel(self->download_);
+      webkit_download_cancel(self->download_.get());
       return;
     }
     const OwnedString uri{g_filename_to_uri(self->part_.c_str(), nullptr, nullptr)};
-    webkit_download_set_allow_overwrite(self->download_, FALSE);
-    webkit_download_set_destination(self->download_, uri.get());
+    webkit_download_set_allow_overwrite(self->download_.get(), FALSE);
+    webkit_download_set_destination(self->download_.get(), uri.get());
   }
 
   // A fresh folder beside the target holds the file while it arrives; why not, when it cannot.
@@ -241,7 +240,7 @@ class SaveDownload {
     return DownloadProblem::Other;
   }
 
-  WebKitDownload* download_;
+  const ObjectPtr<WebKitDownload> download_;
   GtkWindow* parent_;
   GtkWidget* dialog_ = nullptr;
   std::string name_;       // the file name the player chose

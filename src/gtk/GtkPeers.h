@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "gtk/GLibHandles.h"
 #include "platform/Controls.h"
 
 namespace tavrel::gtk {
@@ -29,13 +30,13 @@ class PlacedWidget {
   PlacedWidget(const PlacedWidget&) = delete;
   PlacedWidget& operator=(const PlacedWidget&) = delete;
 
-  [[nodiscard]] GtkWidget* Widget() const { return widget_; }
+  [[nodiscard]] GtkWidget* Widget() const { return widget_.get(); }
   void SyncBounds();
   void SyncVisible();
 
  private:
   TControl& control_;
-  GtkWidget* widget_;
+  WidgetPtr widget_;
   void* handler_data_;
 };
 

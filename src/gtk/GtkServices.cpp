@@ -207,8 +207,8 @@ struct GtkServices::CacheCleaning {
   unsigned Run = 0;  // numbers the removals, so a late answer finds its own
   bool Running = false;
   bool FollowUp = false;  // the run cleans what landed after the one asked for
-  guint Limit = 0;
-  guint LateStore = 0;
+  SourceId Limit;
+  SourceId LateStore;
   std::vector<std::function<void(bool)>> Waiting;
 
   struct Answer {
@@ -217,10 +217,7 @@ struct GtkServices::CacheCleaning {
   };
 
   static void Start(const std::shared_ptr<CacheCleaning>& self, bool follow_up) {
-    if (self->LateStore) {
-      g_source_remove(self->LateStore);
-      self->LateStore = 0;
-    }
+    self->LateStore.Clear();
     self->Running = true;
     self->FollowUp = follow_up;
     const unsigned run = ++self->Run;
@@ -249,7 +246,7 @@ struct GtkServices::CacheCleaning {
   static gboolean OnLimit(gpointer data) {
     const auto* answer = static_cast<const Answer*>(data);
     if (auto self = answer->Cleaning.lock(); self && self->Running && self->Run == answer->Run) {
-      self->Limit = 0;
+      self->Limit.Forget();
       std::fprintf(stderr, "tavrel: the browser cache was not cleaned within %u s\n",
                    kCacheRemovalLimitSeconds);
       Finish(self, false);
@@ -259,10 +256,7 @@ struct GtkServices::CacheCleaning {
 
   static void Finish(const std::shared_ptr<CacheCleaning>& self, bool cleared) {
     self->Running = false;
-    if (self->Limit) {
-      g_source_remove(self->Limit);
-      self->Limit = 0;
-    }
+    self->Limit.Clear();
     if (!self->FollowUp)
       CleanLateStores(self);
     for (auto& done : std::exchange(self->Waiting, {}))
@@ -275,7 +269,7 @@ struct GtkServices::CacheCleaning {
         G_PRIORITY_DEFAULT, kLateStoreSeconds,
         [](gpointer data) -> gboolean {
           if (auto cleaning = static_cast<std::weak_ptr<CacheCleaning>*>(data)->lock()) {
-            cleaning->LateStore = 0;
+            cleaning->LateStore.Forget();
             if (!cleaning->Running)
               Start(cleaning, true);
           }
@@ -290,10 +284,9 @@ GtkServices::GtkServices(LinkSource links)
     : links_(std::move(links)), cleaning_(std::make_shared<CacheCleaning>()) {}
 
 GtkServices::~GtkServices() {
-  for (const guint source : {cleaning_->Limit, cleaning_->LateStore}) {
-    if (source)
-      g_source_remove(source);
-  }
+  // Even while a callback of theirs still holds the cleaning.
+  cleaning_->Limit.Clear();
+  cleaning_->LateStore.Clear();
 }
 
 void GtkServices::DeleteBrowserCache(std::function<void(bool removed)> done) {

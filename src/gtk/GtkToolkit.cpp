@@ -280,12 +280,11 @@ void GtkToolkit::ShowException(const std::string& message) {
 void GtkToolkit::SetWaitCursor(bool on) {
   GdkDisplay* display = gdk_display_get_default();
   const ObjectPtr<GdkCursor> cursor(on ? gdk_cursor_new_from_name(display, "wait") : nullptr);
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* l = windows; l; l = l->next) {
+  const ListPtr windows(gtk_window_list_toplevels());
+  for (GList* l = windows.get(); l; l = l->next) {
     if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(l->data)))
       gdk_window_set_cursor(window, cursor.get());
   }
-  g_list_free(windows);
   // The work that follows blocks this thread: the cursor must reach the screen first.
   gdk_display_flush(display);
 }

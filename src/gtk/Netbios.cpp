@@ -8,17 +8,27 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace tavrel::gtk {
 
+namespace {
+
+struct FreeInterfaceList {
+  void operator()(ifaddrs* list) const noexcept { freeifaddrs(list); }
+};
+
+}  // namespace
+
 std::vector<LinkInfo> MachineLinks() {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0)
+  ifaddrs* listed = nullptr;
+  if (getifaddrs(&listed) != 0)
     return {};
+  const std::unique_ptr<ifaddrs, FreeInterfaceList> list(listed);
   // Each link is reported once with a packet address; its IP addresses come as further entries.
   std::vector<LinkInfo> links;
-  for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+  for (const ifaddrs* entry = list.get(); entry; entry = entry->ifa_next) {
     if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET)
       continue;
     sockaddr_ll packet;
@@ -32,7 +42,6 @@ std::vector<LinkInfo> MachineLinks() {
     link.Address.assign(packet.sll_addr, packet.sll_addr + length);
     links.push_back(std::move(link));
   }
-  freeifaddrs(list);
   return links;
 }
 

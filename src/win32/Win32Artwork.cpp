@@ -96,12 +96,11 @@ const Picture* LoadPicture(const TBitmap& bitmap) {
 }
 
 void DrawPicture(HDC dc, const Picture& picture, int x, int y, int width, int height) {
-  HDC source = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(source, picture.Bitmap);
+  const MemoryDc source(dc);
+  HGDIOBJ old = SelectObject(source.Get(), picture.Bitmap);
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  AlphaBlend(dc, x, y, width, height, source, 0, 0, picture.Width, picture.Height, blend);
-  SelectObject(source, old);
-  DeleteDC(source);
+  AlphaBlend(dc, x, y, width, height, source.Get(), 0, 0, picture.Width, picture.Height, blend);
+  SelectObject(source.Get(), old);
 }
 
 namespace {
@@ -130,14 +129,12 @@ PictureShapes& WindowPictureShapes() {
 }
 
 HICON MakeIcon(const Picture& picture) {
-  HBITMAP mask = CreateBitmap(picture.Width, picture.Height, 1, 1, nullptr);
+  const GdiObject<HBITMAP> mask(CreateBitmap(picture.Width, picture.Height, 1, 1, nullptr));
   ICONINFO info{};
   info.fIcon = TRUE;
   info.hbmColor = picture.Bitmap;
-  info.hbmMask = mask;
-  HICON icon = CreateIconIndirect(&info);
-  DeleteObject(mask);
-  return icon;
+  info.hbmMask = mask.Get();
+  return CreateIconIndirect(&info);
 }
 
 }  // namespace tavrel::win32

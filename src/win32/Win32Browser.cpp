@@ -69,21 +69,6 @@ std::string ScriptLiteral(const std::string& text) {
   return literal + "'";
 }
 
-class Bstr {
- public:
-  explicit Bstr(const std::string& text) {
-    const std::wstring wide = Wide(text);
-    value_ = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-  }
-  ~Bstr() { SysFreeString(value_); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  [[nodiscard]] BSTR Get() const { return value_; }
-
- private:
-  BSTR value_;
-};
-
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
 
 class Win32BrowserPeer final : public BrowserPeer, public BrowserEvents {
@@ -149,12 +134,10 @@ class Win32BrowserPeer final : public BrowserPeer, public BrowserEvents {
   [[nodiscard]] std::string LocationURL() const override {
     if (!Web())
       return {};
-    BSTR url = nullptr;
-    if (FAILED(Web()->get_LocationURL(&url)) || !url)
+    Bstr url;
+    if (FAILED(Web()->get_LocationURL(url.Out())) || !url.Get())
       return {};
-    std::string text = Utf8({url, SysStringLen(url)});
-    SysFreeString(url);
-    return text;
+    return Utf8({url.Get(), SysStringLen(url.Get())});
   }
 
   // The document's window runs the script; without a document nothing happens.
@@ -164,10 +147,8 @@ class Win32BrowserPeer final : public BrowserPeer, public BrowserEvents {
       return;
     Bstr code(script);
     Bstr language("JavaScript");
-    VARIANT result;
-    VariantInit(&result);
-    window->execScript(code.Get(), language.Get(), &result);
-    VariantClear(&result);
+    Variant result;
+    window->execScript(code.Get(), language.Get(), result.Get());
   }
 
   void Evaluate(const std::string& script, ScriptDone done) override {
@@ -277,29 +258,20 @@ class Win32BrowserPeer final : public BrowserPeer, public BrowserEvents {
     Bstr address(navigation.Url);
     const auto* kept = dynamic_cast<const Win32NavigationRequest*>(navigation.Request.get());
     if (!kept) {
-      VARIANT empty;
-      VariantInit(&empty);
-      web->Navigate(address.Get(), &empty, &empty, &empty, &empty);
+      Variant empty;
+      web->Navigate(address.Get(), empty.Get(), empty.Get(), empty.Get(), empty.Get());
       return;
     }
-    VARIANT flags;
-    VARIANT target;
-    VARIANT post_data;
-    VARIANT headers;
-    VariantInit(&flags);
-    VariantInit(&target);
-    VariantInit(&post_data);
-    VariantInit(&headers);
-    VariantCopy(&flags, const_cast<VARIANT*>(&kept->Flags));
-    VariantCopy(&post_data, const_cast<VARIANT*>(&kept->PostData));
-    VariantCopy(&headers, const_cast<VARIANT*>(&kept->Headers));
-    target.vt = VT_BSTR;
-    target.bstrVal = SysAllocString(L"_self");
-    web->Navigate(address.Get(), &flags, &target, &post_data, &headers);
-    VariantClear(&flags);
-    VariantClear(&target);
-    VariantClear(&post_data);
-    VariantClear(&headers);
+    Variant flags;
+    Variant target;
+    Variant post_data;
+    Variant headers;
+    VariantCopy(flags.Get(), const_cast<VARIANT*>(kept->Flags.Get()));
+    VariantCopy(post_data.Get(), const_cast<VARIANT*>(kept->PostData.Get()));
+    VariantCopy(headers.Get(), const_cast<VARIANT*>(kept->Headers.Get()));
+    target.Get()->vt = VT_BSTR;
+    target.Get()->bstrVal = SysAllocString(L"_self");  // the variant's to free
+    web->Navigate(address.Get(), flags.Get(), target.Get(), post_data.Get(), headers.Get());
   }
 
   // (pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel). The handler may stop this
@@ -357,16 +329,13 @@ class Win32BrowserPeer final : public BrowserPeer, public BrowserEvents {
     if (FAILED(window->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id)))
       return std::nullopt;
     DISPPARAMS none{};
-    VARIANT value;
-    VariantInit(&value);
+    Variant value;
     if (FAILED(window->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
-                              &value, nullptr, nullptr)))
+                              value.Get(), nullptr, nullptr)))
       return std::nullopt;
-    std::optional<std::string> text;
-    if (value.vt == VT_BSTR)
-      text = Utf8({value.bstrVal, SysStringLen(value.bstrVal)});
-    VariantClear(&value);
-    return text;
+    if (value->vt != VT_BSTR)
+      return std::nullopt;
+    return Utf8({value->bstrVal, SysStringLen(value->bstrVal)});
   }
 
   TWebBrowser& browser_;

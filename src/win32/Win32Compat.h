@@ -66,4 +66,75 @@ class ComPtr {
   T* p_ = nullptr;
 };
 
+// A VARIANT cleared on every path.
+class Variant {
+ public:
+  Variant() noexcept { VariantInit(&value_); }
+  ~Variant() { VariantClear(&value_); }
+  Variant(const Variant&) = delete;
+  Variant& operator=(const Variant&) = delete;
+  [[nodiscard]] VARIANT* Get() noexcept { return &value_; }
+  [[nodiscard]] const VARIANT* Get() const noexcept { return &value_; }
+  const VARIANT* operator->() const noexcept { return &value_; }
+
+ private:
+  VARIANT value_;
+};
+
+// A BSTR freed on every path: made from text, or handed out by a call through Out().
+class Bstr {
+ public:
+  Bstr() = default;
+  explicit Bstr(const std::string& text) {
+    const std::wstring wide = Wide(text);
+    value_ = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+  }
+  ~Bstr() { SysFreeString(value_); }
+  Bstr(const Bstr&) = delete;
+  Bstr& operator=(const Bstr&) = delete;
+  [[nodiscard]] BSTR Get() const noexcept { return value_; }
+  // For a call that hands out a new string.
+  [[nodiscard]] BSTR* Out() noexcept {
+    SysFreeString(value_);
+    value_ = nullptr;
+    return &value_;
+  }
+
+ private:
+  BSTR value_ = nullptr;
+};
+
+// A GDI object the program made (a brush, a bitmap, a region), deleted on every path.
+template <typename T>
+class GdiObject {
+ public:
+  explicit GdiObject(T made) noexcept : object_(made) {}
+  ~GdiObject() {
+    if (object_)
+      DeleteObject(object_);
+  }
+  GdiObject(const GdiObject&) = delete;
+  GdiObject& operator=(const GdiObject&) = delete;
+  [[nodiscard]] T Get() const noexcept { return object_; }
+
+ private:
+  T object_;
+};
+
+// A memory device context made for drawing off the screen, deleted on every path.
+class MemoryDc {
+ public:
+  explicit MemoryDc(HDC like) noexcept : dc_(CreateCompatibleDC(like)) {}
+  ~MemoryDc() {
+    if (dc_)
+      DeleteDC(dc_);
+  }
+  MemoryDc(const MemoryDc&) = delete;
+  MemoryDc& operator=(const MemoryDc&) = delete;
+  [[nodiscard]] HDC Get() const noexcept { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
 }  // namespace tavrel::win32

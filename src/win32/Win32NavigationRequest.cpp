@@ -27,30 +27,21 @@ std::string TextOf(const VARIANT* value) {
 
 Win32NavigationRequest::Win32NavigationRequest(const VARIANT* flags, const VARIANT* post_data,
                                                const VARIANT* headers) {
-  VariantInit(&Flags);
-  VariantInit(&PostData);
-  VariantInit(&Headers);
   Keep(Flags, flags);
   Keep(PostData, post_data);
   Keep(Headers, headers);
 }
 
-Win32NavigationRequest::~Win32NavigationRequest() {
-  VariantClear(&Flags);
-  VariantClear(&PostData);
-  VariantClear(&Headers);
-}
-
-void Win32NavigationRequest::Keep(VARIANT& kept, const VARIANT* value) {
+void Win32NavigationRequest::Keep(Variant& kept, const VARIANT* value) {
   if (const VARIANT* v = Innermost(value))
-    VariantCopyInd(&kept, const_cast<VARIANT*>(v));
+    VariantCopyInd(kept.Get(), const_cast<VARIANT*>(v));
 }
 
 std::string RequestPostData(const NavigationRequestPtr& request) {
   const auto* kept = dynamic_cast<const Win32NavigationRequest*>(request.get());
-  if (!kept || kept->PostData.vt != (VT_ARRAY | VT_UI1) || !kept->PostData.parray)
+  if (!kept || kept->PostData->vt != (VT_ARRAY | VT_UI1) || !kept->PostData->parray)
     return {};
-  SAFEARRAY* bytes = kept->PostData.parray;
+  SAFEARRAY* bytes = kept->PostData->parray;
   LONG low = 0;
   LONG high = -1;
   SafeArrayGetLBound(bytes, 1, &low);
@@ -65,7 +56,7 @@ std::string RequestPostData(const NavigationRequestPtr& request) {
 
 std::string RequestHeaders(const NavigationRequestPtr& request) {
   const auto* kept = dynamic_cast<const Win32NavigationRequest*>(request.get());
-  return kept ? TextOf(&kept->Headers) : std::string{};
+  return kept ? TextOf(kept->Headers.Get()) : std::string{};
 }
 
 }  // namespace tavrel::win32

@@ -17,16 +17,15 @@ namespace tavrel::win32 {
 class Win32NavigationRequest final : public TNavigationRequest {
  public:
   Win32NavigationRequest(const VARIANT* flags, const VARIANT* post_data, const VARIANT* headers);
-  ~Win32NavigationRequest() override;
   Win32NavigationRequest(const Win32NavigationRequest&) = delete;
   Win32NavigationRequest& operator=(const Win32NavigationRequest&) = delete;
 
-  VARIANT Flags;
-  VARIANT PostData;  // the body's bytes (VT_ARRAY | VT_UI1), or empty
-  VARIANT Headers;
+  Variant Flags;
+  Variant PostData;  // the body's bytes (VT_ARRAY | VT_UI1), or empty
+  Variant Headers;
 
  private:
-  static void Keep(VARIANT& kept, const VARIANT* value);
+  static void Keep(Variant& kept, const VARIANT* value);
 };
 
 }  // namespace tavrel::win32

@@ -101,21 +101,20 @@ class Win32GraphicPeer final : public GraphicPeer, public OwnWindow {
   void Draw(HDC dc, const TBitmap& bitmap) {
     RECT client;
     GetClientRect(window_, &client);
-    HDC buffer = CreateCompatibleDC(dc);
-    HBITMAP bits =
-        CreateCompatibleBitmap(dc, std::max(1L, client.right), std::max(1L, client.bottom));
-    HGDIOBJ old = SelectObject(buffer, bits);
+    const MemoryDc buffer(dc);
+    const GdiObject<HBITMAP> bits(
+        CreateCompatibleBitmap(dc, std::max(1L, client.right), std::max(1L, client.bottom)));
+    HGDIOBJ old = SelectObject(buffer.Get(), bits.Get());
     POINT origin{0, 0};
     MapWindowPoints(window_, GetParent(window_), &origin, 1);
-    SetViewportOrgEx(buffer, -origin.x, -origin.y, nullptr);
-    SendMessageW(GetParent(window_), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(buffer), PRF_CLIENT);
-    SetViewportOrgEx(buffer, 0, 0, nullptr);
+    SetViewportOrgEx(buffer.Get(), -origin.x, -origin.y, nullptr);
+    SendMessageW(GetParent(window_), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(buffer.Get()),
+                 PRF_CLIENT);
+    SetViewportOrgEx(buffer.Get(), 0, 0, nullptr);
     if (const Picture* picture = LoadPicture(bitmap))
-      DrawPicture(buffer, *picture, 0, 0, picture->Width, picture->Height);
-    BitBlt(dc, 0, 0, client.right, client.bottom, buffer, 0, 0, SRCCOPY);
-    SelectObject(buffer, old);
-    DeleteObject(bits);
-    DeleteDC(buffer);
+      DrawPicture(buffer.Get(), *picture, 0, 0, picture->Width, picture->Height);
+    BitBlt(dc, 0, 0, client.right, client.bottom, buffer.Get(), 0, 0, SRCCOPY);
+    SelectObject(buffer.Get(), old);
   }
 
   TGraphicControl& control_;

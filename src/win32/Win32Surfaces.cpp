@@ -30,9 +30,8 @@ class Surface : public OwnWindow {
 
   // The surface as it is painted: colour, windowless controls, then the owner's painting.
   void PaintTo(HDC dc, const RECT& client) {
-    HBRUSH brush = CreateSolidBrush(ToColorRef(control_.Color()));
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
+    const GdiObject<HBRUSH> brush(CreateSolidBrush(ToColorRef(control_.Color())));
+    FillRect(dc, &client, brush.Get());
     for (const TControl* child : control_.Controls()) {
       if (!child->Visible())
         continue;
@@ -52,15 +51,13 @@ class Surface : public OwnWindow {
         HDC dc = BeginPaint(window, &ps);
         RECT client;
         GetClientRect(window, &client);
-        HDC buffer = CreateCompatibleDC(dc);
-        HBITMAP bits =
-            CreateCompatibleBitmap(dc, std::max(1L, client.right), std::max(1L, client.bottom));
-        HGDIOBJ old = SelectObject(buffer, bits);
-        PaintTo(buffer, client);
-        BitBlt(dc, 0, 0, client.right, client.bottom, buffer, 0, 0, SRCCOPY);
-        SelectObject(buffer, old);
-        DeleteObject(bits);
-        DeleteDC(buffer);
+        const MemoryDc buffer(dc);
+        const GdiObject<HBITMAP> bits(
+            CreateCompatibleBitmap(dc, std::max(1L, client.right), std::max(1L, client.bottom)));
+        HGDIOBJ old = SelectObject(buffer.Get(), bits.Get());
+        PaintTo(buffer.Get(), client);
+        BitBlt(dc, 0, 0, client.right, client.bottom, buffer.Get(), 0, 0, SRCCOPY);
+        SelectObject(buffer.Get(), old);
         EndPaint(window, &ps);
         control_.Painted();
         return 0;

@@ -62,9 +62,8 @@ void PaintLabel(HDC dc, const TLabel& label) {
   const TRect& b = label.BoundsRect();
   RECT rect{b.Left, b.Top, b.Left + b.Width, b.Top + b.Height};
   if (!label.Transparent) {
-    HBRUSH brush = CreateSolidBrush(ToColorRef(label.Color()));
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
+    const GdiObject<HBRUSH> brush(CreateSolidBrush(ToColorRef(label.Color())));
+    FillRect(dc, &rect, brush.Get());
   }
   HGDIOBJ old = SelectObject(dc, FontOfHeight(label.FontHeight));
   SetBkMode(dc, TRANSPARENT);
