@@ -26,6 +26,7 @@ set(TAVREL_PLATFORM_SOURCES
     ${PROJECT_SOURCE_DIR}/src/platform/DesktopEntry.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/Keys.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/NavigationQueue.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/ViewRenewal.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/PageGuard.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/PointerInput.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/SavedFiles.cpp
@@ -43,6 +44,7 @@ set(TAVREL_CORE_SOURCES
     ${PROJECT_SOURCE_DIR}/src/core/MyImage.cpp)
 set(TAVREL_GTK_SOURCES
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkBrowser.cpp
+    ${PROJECT_SOURCE_DIR}/src/gtk/GtkBrowserView.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkCanvas.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkChoiceControls.cpp
     ${PROJECT_SOURCE_DIR}/src/gtk/GtkCommon.cpp

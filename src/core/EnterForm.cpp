@@ -86,6 +86,7 @@ void TForm1::BuildFormDescription() {
   Panel1.SetBounds(370, 195, 675, 360);
   Panel1.SetColor(clBlack);
   WebBrowser1.SetBounds(-2, -2, 681, 366);
+  WebBrowser1.LaunchersBrowser = true;
   Panel_CloseBtn.SetBounds(1050, 60, 36, 36);
   Panel_CloseBtn.SetColor(clActiveCaption);
   GraphicControl11.SetBounds(0, 0, 36, 36);

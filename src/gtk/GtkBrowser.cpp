@@ -1,9 +1,9 @@
-// The browser control on WebKitGTK: one web view per control, every view on the program's shared
-// web context; the launcher's pages share a web process, the game page has one of its own. The
-// order of navigations around a blank page is NavigationQueue's; this peer carries it out and waits
-// for the blank page to be painted. A view whose web process died is replaced by a new one showing
-// a page that says so; a navigation the game's process does not answer ends that process and goes
-// to a new one. Limits: no back/forward, no zoom.
+// The browser control on WebKitGTK: one web view per control (its life in GtkBrowserView.cpp),
+// every view on the program's shared web context; the launcher's pages share a web process, the
+// game page has one of its own. The order of navigations around a blank page is NavigationQueue's;
+// this peer carries it out and waits for the blank page to be painted. A view whose web process
+// died is replaced by a new one showing a page that says so; a navigation the game's process does
+// not answer ends that process and goes to a new one. Limits: no back/forward, no zoom.
 #include "gtk/GtkBrowser.h"
 
 #include <optional>
@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "gtk/GLibHandles.h"
+#include "gtk/GtkBrowserView.h"
 #include "gtk/GtkCanvas.h"
 #include "gtk/GtkCommon.h"
 #include "gtk/GtkErrorPages.h"
@@ -19,7 +20,6 @@
 #include "gtk/GtkNavigationRequest.h"
 #include "gtk/GtkPageGuard.h"
 #include "gtk/GtkPeers.h"
-#include "gtk/GtkScriptWindow.h"
 #include "gtk/GtkToolkit.h"
 #include "platform/Application.h"
 #include "platform/NavigationQueue.h"
@@ -39,11 +39,13 @@ class GtkBrowserPeer final : public BrowserPeer {
   explicit GtkBrowserPeer(TWebBrowser& browser)
       : browser_(browser),
         holder_(browser, CanvasNew(), this),
-        plain_pages_(FirstPeer()),
+        launchers_(browser.LaunchersBrowser),
+        view_(
+            holder_.Widget(), [this] { return ViewBounds(); }, launchers_,
+            [this](GtkWidget* view) { Wire(view); }, this),
         queue_({[this](const NavigationQueue::Navigation& navigation) { Load(navigation); },
-                [this] { webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view_)); }}) {
-    MakeView();
-    if (plain_pages_)
+                [this] { webkit_web_view_stop_loading(view_.Web()); }}) {
+    if (launchers_)
       ShowBanner();
   }
 
@@ -54,7 +56,6 @@ class GtkBrowserPeer final : public BrowserPeer {
     if (replace_idle_)
       g_source_remove(replace_idle_);
     EndPaintWait();
-    DropView();
   }
 
   GtkBrowserPeer(const GtkBrowserPeer&) = delete;
@@ -62,12 +63,12 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   void SyncBounds() override {
     holder_.SyncBounds();
-    CanvasPlace(holder_.Widget(), view_, ViewBounds());
+    view_.Place();
     if (banner_)
       CanvasPlace(holder_.Widget(), banner_, ViewBounds());
   }
   void SyncVisible() override { holder_.SyncVisible(); }
-  void SetFocus() override { gtk_widget_grab_focus(view_); }
+  void SetFocus() override { gtk_widget_grab_focus(view_.Widget()); }
   [[nodiscard]] WindowHandle Handle() const override { return ToHandle(holder_.Widget()); }
 
   void Navigate(const std::string& url) override { Navigate(url, nullptr); }
@@ -77,8 +78,8 @@ class GtkBrowserPeer final : public BrowserPeer {
     // it would cost the player its memory at the login screen and compete with the login page
     // for the processor. That page's events do nothing before the game starts, and the page is
     // replaced by whatever comes next, so it is left out, and the process starts with the game.
-    if (!plain_pages_ && !started_) {
-      GtkWidget* window = gtk_widget_get_toplevel(view_);
+    if (!launchers_ && !started_) {
+      GtkWidget* window = gtk_widget_get_toplevel(view_.Widget());
       const bool shown = gtk_widget_is_toplevel(window) && gtk_widget_get_visible(window);
       if (url == kBlankPage && !shown)
         return;
@@ -103,11 +104,11 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
   [[nodiscard]] bool Busy() const override {
-    return queue_.Busy() || webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view_));
+    return queue_.Busy() || webkit_web_view_is_loading(view_.Web());
   }
 
   [[nodiscard]] std::string LocationURL() const override {
-    const gchar* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view_));
+    const gchar* uri = webkit_web_view_get_uri(view_.Web());
     return uri ? uri : "";
   }
 
@@ -117,7 +118,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     // The engine runs our scripts as a user gesture, so a window.open in them opens its window
     // while the page's own scripts still need the player's. Allowing every script to open
     // windows while ours run is no way to make sure: the page's timers run in that time too.
-    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_), script.data(),
+    webkit_web_view_evaluate_javascript(view_.Web(), script.data(),
                                         static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, OnScriptDone, nullptr);
   }
@@ -133,7 +134,7 @@ class GtkBrowserPeer final : public BrowserPeer {
           call);
       return;
     }
-    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_), script.data(),
+    webkit_web_view_evaluate_javascript(view_.Web(), script.data(),
                                         static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, OnEvaluateDone, call);
   }
@@ -152,85 +153,38 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   [[nodiscard]] TRect ViewBounds() const { return {0, 0, browser_.Width(), browser_.Height()}; }
 
-  // The first browser made is the launcher's.
-  static bool FirstPeer() {
-    static bool first = true;
-    return std::exchange(first, false);
-  }
-
-  void MakeView() {
-    view_ = NewViewInProcessGroup(plain_pages_ ? WebProcessGroup::Launcher : WebProcessGroup::Game);
-    // A related view would share the other's settings. The login page is a plain page: drawn
-    // without the GPU it is painted without first starting a GL context, which is most of the
-    // wait for the first picture, and costs less memory. The game page keeps the default.
-    const ObjectPtr<WebKitSettings> settings(webkit_settings_new());
-    if (plain_pages_) {
-      webkit_settings_set_hardware_acceleration_policy(settings.get(),
-                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    }
-    webkit_web_view_set_settings(WEBKIT_WEB_VIEW(view_), settings.get());
-    g_object_ref_sink(view_);
-    bodies_held_ = 0;
-    answered_ = false;
-    guard_ = std::make_unique<PageGuard>(view_);
-    CanvasPlace(holder_.Widget(), view_, ViewBounds());
-    gtk_widget_show(view_);
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
-    g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
-    g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
-    g_signal_connect(view_, "create",
-                     plain_pages_ ? G_CALLBACK(OnCreateWindow) : G_CALLBACK(OnCreateWindowApart),
-                     nullptr);
-    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
-    g_signal_connect(view_, "unmap", G_CALLBACK(OnUnmap), this);
-    if (!plain_pages_) {
-      g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(OnResponsiveness),
+  // The peer's handlers on each view the control has.
+  void Wire(GtkWidget* view) {
+    g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
+    g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this);
+    g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
+    g_signal_connect(view, "unmap", G_CALLBACK(OnUnmap), this);
+    if (!launchers_) {
+      g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(OnResponsiveness),
                        this);
     }
-    InstallLaunchScript(WEBKIT_WEB_VIEW(view_));
   }
 
-  void DropView() {
-    ForgetProcessView(view_);
-    Discard(std::exchange(view_, nullptr), std::move(guard_));
-  }
-
-  void Discard(GtkWidget* view, std::unique_ptr<PageGuard> guard) {
-    guard.reset();
-    g_signal_handlers_disconnect_by_data(view, this);
-    gtk_widget_destroy(view);
-    g_object_unref(view);
-  }
-
-  [[nodiscard]] bool HasDocument() const {
-    return webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view_)) != nullptr;
-  }
+  [[nodiscard]] bool HasDocument() const { return webkit_web_view_get_uri(view_.Web()) != nullptr; }
 
   void Load(const NavigationQueue::Navigation& navigation) {
     // A page that never yields keeps the game's process from answering; a navigation asked for
     // then (F5, say) is the player's way out, so it ends that process and loads in a new one.
-    if (!plain_pages_ && !dead_ && answered_ &&
-        !webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view_))) {
-      EndUnansweringProcess();
-    }
+    if (view_.Unanswering())
+      view_.EndProcess();
     // A navigation asked for after the process died goes to the new view, in place of the page
     // saying it stopped.
-    if (dead_)
+    if (view_.Dead())
       ReplaceView();
-    if (!plain_pages_)
+    if (!launchers_)
       unanswered_ = navigation;
-    if (SentWithBody(navigation.Request)) {
-      // The engine keeps the body of each page sent with one in the view's back-forward list, for
-      // going back to it, as long as the view lives (up to a hundred pages): every hand-off of a
-      // large form would stay in memory. The program never goes back to an earlier page, so after
-      // a few such pages the next goes to a new view, which lets the earlier ones go. Not at each
-      // one: a new view costs a moment of empty window and the web process some memory of its own.
-      if (bodies_held_ >= kBodiesPerView && !queue_.Deciding())
-        RenewView();
-      ++bodies_held_;
+    if (view_.RenewalDue(SentWithBody(navigation.Request), queue_.Deciding())) {
+      EndPaintWait();
+      view_.Renew();
     }
-    LoadRequest(WEBKIT_WEB_VIEW(view_), navigation.Url, navigation.Request);
+    LoadRequest(view_.Web(), navigation.Url, navigation.Request);
   }
 
   // The engine stops painting a page once the next navigation has started, so the blank page, and
@@ -239,13 +193,13 @@ class GtkBrowserPeer final : public BrowserPeer {
   void ReleaseQueueWhenPainted() {
     // Only the launcher's blank pages carry what the player should see; its loading line is the
     // program's own to draw, so what waits need not wait for the page under it.
-    if (!queue_.HasWaiting() || !plain_pages_ || !gtk_widget_is_drawable(view_) || banner_) {
+    if (!queue_.HasWaiting() || !launchers_ || !gtk_widget_is_drawable(view_.Widget()) || banner_) {
       queue_.Release();
       return;
     }
     awaiting_paint_ = true;
-    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view_), kNextFrameScript, -1,
-                                                   nullptr, nullptr, nullptr, nullptr, OnPainted,
+    webkit_web_view_call_async_javascript_function(view_.Web(), kNextFrameScript, -1, nullptr,
+                                                   nullptr, nullptr, nullptr, OnPainted,
                                                    new PaintWait{alive_, this, ++paint_wait_});
     // A page the engine keeps from painting (a window covered whole, say) must not hold the
     // navigations behind it for good.
@@ -288,14 +242,14 @@ class GtkBrowserPeer final : public BrowserPeer {
                                  WebKitPolicyDecisionType type, gpointer data) {
     auto* self = static_cast<GtkBrowserPeer*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
-      return self->guard_->Response(decision) ? TRUE : FALSE;
+      return self->view_.Guard().Response(decision) ? TRUE : FALSE;
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       return FALSE;
     }
     // The page's process has taken up the navigation asked of it.
     self->unanswered_.reset();
-    self->answered_ = true;
+    self->view_.Answered();
     // The handler may stop this view and start others before it answers.
     const ObjectPtr<WebKitPolicyDecision> held(WEBKIT_POLICY_DECISION(g_object_ref(decision)));
     bool cancel = false;
@@ -305,7 +259,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     Guarded([&] {
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      self->guard_->NavigationAction(action);
+      self->view_.Guard().NavigationAction(action);
       WebKitURIRequest* request = webkit_navigation_action_get_request(action);
       const gchar* uri = webkit_uri_request_get_uri(request);
       const std::string url = uri ? uri : "";
@@ -347,7 +301,7 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<GtkBrowserPeer*>(data);
-    self->answered_ = true;
+    self->view_.Answered();
     Guarded([&] {
       switch (event) {
         case WEBKIT_LOAD_STARTED:
@@ -452,10 +406,8 @@ class GtkBrowserPeer final : public BrowserPeer {
   static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                   gpointer data) {
     auto* self = static_cast<GtkBrowserPeer*>(data);
-    self->stop_reason_ = reason;
-    self->dead_ = true;
     // Ended to make way for the navigation that is loading now.
-    if (self->ending_process_)
+    if (!self->view_.ProcessEnded(reason))
       return;
     self->unanswered_.reset();
     self->queue_.LoadAbandoned();
@@ -476,21 +428,13 @@ class GtkBrowserPeer final : public BrowserPeer {
   static void OnResponsiveness(WebKitWebView* view, GParamSpec*, gpointer data) {
     auto* self = static_cast<GtkBrowserPeer*>(data);
     if (webkit_web_view_get_is_web_process_responsive(view) || !self->unanswered_ ||
-        !self->answered_) {
+        !self->view_.HasAnswered()) {
       return;
     }
     Guarded([&] {
       const NavigationQueue::Navigation navigation = *std::exchange(self->unanswered_, {});
       self->Load(navigation);
     });
-  }
-
-  void EndUnansweringProcess() {
-    ending_process_ = true;
-    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view_));
-    ending_process_ = false;
-    // The engine tells of the end at once; should it not, the view is made anew all the same.
-    dead_ = true;
   }
 
   // The launcher's loading line stands over its first blank page until the page after it is on the
@@ -506,9 +450,9 @@ class GtkBrowserPeer final : public BrowserPeer {
       return;
     banner_removal_ = true;
     // Painted or not (the page may be gone already), the line goes when the script ends.
-    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view_), kNextFrameScript, -1,
-                                                   nullptr, nullptr, nullptr, nullptr,
-                                                   OnBannerCovered, new PaintWait{alive_, this, 0});
+    webkit_web_view_call_async_javascript_function(view_.Web(), kNextFrameScript, -1, nullptr,
+                                                   nullptr, nullptr, nullptr, OnBannerCovered,
+                                                   new PaintWait{alive_, this, 0});
   }
 
   static void OnBannerCovered(GObject* source, GAsyncResult* result, gpointer data) {
@@ -527,32 +471,19 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
   void ReplaceView() {
-    dead_ = false;
     end_untold_ = false;
     EndPaintWait();
-    DropView();
-    MakeView();
-  }
-
-  // A new view in place of this one, on the same web process: the old one goes only once the new
-  // one exists, so the process it holds lives on.
-  void RenewView() {
-    EndPaintWait();
-    GtkWidget* old = view_;
-    std::unique_ptr<PageGuard> old_guard = std::move(guard_);
-    MakeView();
-    HandOverProcessView(old, view_);
-    Discard(old, std::move(old_guard));
+    view_.Replace();
   }
 
   void ShowStopped() {
-    if (!dead_)
+    if (!view_.Dead())
       return;
     ReplaceView();
     if (!last_address_.empty() && last_address_ != kBlankPage) {
-      const std::string page = StoppedPage(last_address_, stop_reason_);
-      webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(view_), page.c_str(),
-                                          last_address_.c_str(), nullptr);
+      const std::string page = StoppedPage(last_address_, view_.EndReason());
+      webkit_web_view_load_alternate_html(view_.Web(), page.c_str(), last_address_.c_str(),
+                                          nullptr);
       // The form hears of the end once the page saying so is there: a load asked for while the
       // engine still loads that page in a new process is lost to it.
       end_untold_ = true;
@@ -569,8 +500,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     in_place_of_ = address;
     const std::string page = ErrorPage(address, "The address cannot be shown.");
     const std::string shown_as{kStandInAddress};
-    webkit_web_view_load_alternate_html(WEBKIT_WEB_VIEW(view_), page.c_str(), shown_as.c_str(),
-                                        nullptr);
+    webkit_web_view_load_alternate_html(view_.Web(), page.c_str(), shown_as.c_str(), nullptr);
   }
 
   // The address the view's events tell of: the location, or the address a page shown in place of
@@ -613,27 +543,19 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   TWebBrowser& browser_;
   PlacedWidget holder_;
-  bool plain_pages_;  // the launcher's login pages, drawn without the GPU
-  GtkWidget* view_ = nullptr;
+  bool launchers_;  // the launcher's login pages
+  BrowserView view_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   NavigationQueue queue_;
   std::string going_ahead_;  // a stand-in's address, loaded in its place
   std::string in_place_of_;  // a stand-in's address that may not load, shown as refused
   bool load_failed_ = false;
   std::string last_address_;  // the page asked for or shown last, never our own
-  std::unique_ptr<PageGuard> guard_;
-  WebKitWebProcessTerminationReason stop_reason_ = WEBKIT_WEB_PROCESS_CRASHED;
   guint replace_idle_ = 0;
-  bool dead_ = false;            // the view's process died and the view awaits its replacement
-  bool end_untold_ = false;      // the page saying the process ended loads; the form hears after
-  bool ending_process_ = false;  // the game's process is being ended for a navigation
-  // The view's process has answered since the view was made: one that has not may still be
-  // starting, on a busy machine for longer than the engine waits for an answer.
-  bool answered_ = false;
-  bool started_ = false;  // the game's window has been shown or asked for a page
+  bool end_untold_ = false;  // the page saying the process ended loads; the form hears after
+  bool started_ = false;     // the game's window has been shown or asked for a page
   // The game page's navigation asked of the engine that its process has not yet taken up.
   std::optional<NavigationQueue::Navigation> unanswered_;
-  unsigned bodies_held_ = 0;  // pages sent with a body into this view
   guint flush_idle_ = 0;
   unsigned paint_wait_ = 0;  // numbers the waits for a blank page to be painted
   bool awaiting_paint_ = false;
@@ -642,8 +564,6 @@ class GtkBrowserPeer final : public BrowserPeer {
   bool banner_removal_ = false;
   // Long enough for a busy machine to paint; a page that cannot paint at all waits this long.
   static constexpr guint kPaintWaitMs = 3000;
-  // Pages sent with a body that one view holds before the next goes to a new view.
-  static constexpr unsigned kBodiesPerView = 8;
 };
 
 }  // namespace

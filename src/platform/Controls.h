@@ -280,6 +280,10 @@ class TWebBrowser : public TWinControl {
   // The page's process ended (it crashed, or was killed for its memory); the browser shows a page
   // saying so. Not every backend can tell.
   std::function<void(TWebBrowser*)> OnProcessEnded;
+  // The launcher's browser, set by its form before its peers are made: its pages are the plain
+  // login pages, which a backend may draw without the GPU and keep in a web process of the
+  // launcher's own, and the program's loading line stands over its first blank page.
+  bool LaunchersBrowser = false;
 
   // Raised by the backend.
   void BeforeNavigate2(const std::string& url, const NavigationRequestPtr& request, bool& cancel);

@@ -1,5 +1,6 @@
 // The browser peer on WebKitGTK: the order of navigations around a blank page, stops, the
 // launch POST sent again by another view, scripts, windows pages open, a dead web process.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,7 +16,7 @@ namespace {
 TEST_F(Backend, ABlankPageCompletesBeforeTheNavigationAskedForRightAfterItStarts) {
   server.Page("/login", "<html><title>login</title><body>login page</body></html>");
   server.Hold("/login");
-  BrowserForm form(*g_application);
+  BrowserForm form(*g_application, "Form1", 50, /*launchers=*/true);
   form.NavigateComplete = [&](const std::string& url) {
     if (url == "about:blank") {
       form.Browser.ExecScript("document.write('<p>loading\u2026\u2026</p>')");
@@ -104,6 +105,49 @@ TEST_F(Backend, ALaunchFormPostIsSentAgainByAnotherViewWithItsBody) {
 
 TEST_F(Backend, AMultipartLaunchPostIsSentAgainByAnotherView) {
   HandOff(server, "multipart/form-data", "multipart/form-data; boundary=");
+}
+
+// An engine keeps each page sent with a body in the view's history for as long as the view
+// lives: a view takes eight such pages, and the next goes to a new view.
+TEST_F(Backend, AViewTakesEightPagesSentWithABodyAndTheNextGoesToANewView) {
+  server.Page("/login", LoginForm(server.Url("/game"), "application/x-www-form-urlencoded"));
+  server.Page("/game", "<html><body>game</body></html>");
+  BrowserForm launcher(*g_application, "Form1", 50);
+  BrowserForm game(*g_application, "Form2", 700);
+  NavigationRequestPtr posted;
+  launcher.BeforeNavigate = [&](const std::string& url, const NavigationRequestPtr& request,
+                                bool& cancel) {
+    if (url.find("lient://loadgame|") == std::string::npos)
+      return;
+    cancel = true;
+    posted = request;
+  };
+  launcher.Browser.Navigate(server.Url("/login"));
+  ASSERT_TRUE(RunUntil([&] { return launcher.Logged("document " + server.Url("/login")); }));
+  launcher.Browser.ExecScript("document.getElementById('f').submit()");
+  ASSERT_TRUE(RunUntil([&] { return posted != nullptr; }));
+
+  const std::string loaded = "document " + server.Url("/game");
+  std::vector<int> renewed;
+  GtkWidget* view = ViewOf(game.Browser);
+  for (int page = 1; page <= 18; ++page) {
+    game.Log.clear();
+    game.Browser.Navigate(server.Url("/game"), posted);
+    ASSERT_TRUE(RunUntil([&] {
+      return std::any_of(game.Log.begin(), game.Log.end(),
+                         [&](const std::string& line) { return line.starts_with(loaded); });
+    })) << "page "
+        << page << " does not load";
+    if (ViewOf(game.Browser) != view) {
+      renewed.push_back(page);
+      view = ViewOf(game.Browser);
+    }
+  }
+  // The launch request's first sending does not count as one with a body (the engine tells
+  // its method only after), so the count is taken between renewals.
+  ASSERT_EQ(renewed.size(), 2U) << "renewed at page " << (renewed.empty() ? 0 : renewed[0]);
+  EXPECT_EQ(renewed[1] - renewed[0], 8);
+  EXPECT_EQ(server.Requests("/game").size(), 18U);
 }
 
 TEST_F(Backend, ScriptsAnswerAsTextOrNothing) {

@@ -106,9 +106,11 @@ std::vector<Received> PageServer::Requests(const std::string& path) const {
   return out;
 }
 
-BrowserForm::BrowserForm(TApplication& app, const std::string& name, int left) : TForm(app, name) {
+BrowserForm::BrowserForm(TApplication& app, const std::string& name, int left, bool launchers)
+    : TForm(app, name) {
   SetBounds(left, 50, 640, 480);
   Browser.SetBounds(0, 0, 640, 480);
+  Browser.LaunchersBrowser = launchers;
   Browser.OnBeforeNavigate2 = [this](TWebBrowser*, const std::string& url,
                                      const NavigationRequestPtr& request, bool& cancel) {
     Log.emplace_back("before " + url);

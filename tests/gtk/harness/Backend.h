@@ -89,7 +89,9 @@ class PageServer {
 // A form with one browser filling it; the browser's events are written into a log.
 class BrowserForm : public TForm {
  public:
-  explicit BrowserForm(TApplication& app, const std::string& name = "Form1", int left = 50);
+  // launchers: the browser is the launcher's (LaunchersBrowser).
+  explicit BrowserForm(TApplication& app, const std::string& name = "Form1", int left = 50,
+                       bool launchers = false);
 
   [[nodiscard]] bool Logged(const std::string& line) const {
     return std::find(Log.begin(), Log.end(), line) != Log.end();
