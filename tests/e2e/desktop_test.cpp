@@ -70,14 +70,8 @@ class StatusNotifierTray : public GameOnTheDesktop,
 // session bus with the program's picture, title and menu; a click brings the window back.
 // Minimising the window puts nothing in the tray.
 TEST_P(StatusNotifierTray, F9HidesToAnItemThatBringsTheWindowBackAndEndsTheGame) {
-  const std::string address = StartSessionBus();
-  ASSERT_FALSE(HasFailure());
-  std::unique_ptr<StatusNotifierWatcher> watcher;
-  try {
-    watcher = std::make_unique<StatusNotifierWatcher>(address);
-  } catch (const std::exception& error) {
-    FAIL() << error.what();
-  }
+  std::unique_ptr<StatusNotifierWatcher> watcher = StartTrayWatcher();
+  ASSERT_TRUE(watcher);
   IconifyRequests iconify{*x_};
   const WindowState game = RunGame(GetParam().Channel);
   ASSERT_FALSE(HasFailure());
@@ -126,14 +120,8 @@ using StatusNotifierTrayGone = GameOnTheDesktop;
 // A panel that goes away while the window is in its tray must not strand the player: the window
 // comes back.
 TEST_F(StatusNotifierTrayGone, TheWindowComesBackWhenTheWatcherGoes) {
-  const std::string address = StartSessionBus();
-  ASSERT_FALSE(HasFailure());
-  std::unique_ptr<StatusNotifierWatcher> watcher;
-  try {
-    watcher = std::make_unique<StatusNotifierWatcher>(address);
-  } catch (const std::exception& error) {
-    FAIL() << error.what();
-  }
+  std::unique_ptr<StatusNotifierWatcher> watcher = StartTrayWatcher();
+  ASSERT_TRUE(watcher);
   const WindowState game = RunGame();
   ASSERT_FALSE(HasFailure());
   PressF9In(game);
@@ -151,15 +139,9 @@ using StatusNotifierTrayOnAStuckBus = GameOnTheDesktop;
 // player: F9 hides the window at once, and with the item unable to get onto the bus the window
 // comes back. Once the bus answers again, F9 hides to the tray as before.
 TEST_F(StatusNotifierTrayOnAStuckBus, F9HidesAtOnceAndTheWindowComesBack) {
-  const std::string address = StartSessionBus();
-  ASSERT_FALSE(HasFailure());
+  std::unique_ptr<StatusNotifierWatcher> watcher = StartTrayWatcher();
+  ASSERT_TRUE(watcher);
   const pid_t bus = desktop_parts_.back()->Pid();
-  std::unique_ptr<StatusNotifierWatcher> watcher;
-  try {
-    watcher = std::make_unique<StatusNotifierWatcher>(address);
-  } catch (const std::exception& error) {
-    FAIL() << error.what();
-  }
   const WindowState game = RunGame();
   ASSERT_FALSE(HasFailure());
 

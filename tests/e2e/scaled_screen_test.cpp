@@ -196,14 +196,8 @@ TEST_P(ScaledTray, TheItemOffersTheIconAtEverySizeAPanelShows) {
     std::filesystem::copy_file(std::string{TAVREL_E2E_ICON_DIR} + "/48x48/apps/tavrel.png",
                                apps / "tavrel.png");
   }
-  const std::string address = StartSessionBus();
-  ASSERT_FALSE(HasFailure());
-  std::unique_ptr<StatusNotifierWatcher> watcher;
-  try {
-    watcher = std::make_unique<StatusNotifierWatcher>(address);
-  } catch (const std::exception& error) {
-    FAIL() << error.what();
-  }
+  std::unique_ptr<StatusNotifierWatcher> watcher = StartTrayWatcher();
+  ASSERT_TRUE(watcher);
   const auto game = LaunchGame("/game/121/start", GamePage("Tavrel"), 121, kGamePageColour);
   ASSERT_TRUE(game);
   const ScreenPoint centre = GamePageCentre(*game);

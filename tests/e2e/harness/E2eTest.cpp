@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "harness/GamePages.h"
+#include "harness/TrayHosts.h"
 #include "harness/VirtualScreen.h"
 
 namespace tavrel::e2e {
@@ -190,6 +191,18 @@ bool Listening(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::unique_ptr<StatusNotifierWatcher> E2eTest::StartTrayWatcher() {
+  const std::string address = StartSessionBus();
+  if (::testing::Test::HasFailure())
+    return nullptr;
+  try {
+    return std::make_unique<StatusNotifierWatcher>(address);
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << error.what();
+    return nullptr;
+  }
+}
 
 std::string E2eTest::StartSessionBus() {
   const auto socket = sandbox_->RuntimeDir() / "bus";

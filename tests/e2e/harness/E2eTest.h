@@ -23,6 +23,8 @@
 
 namespace tavrel::e2e {
 
+class StatusNotifierWatcher;
+
 // The port the test catalogue's addresses name.
 inline constexpr std::uint16_t kPort = TAVREL_E2E_PORT;
 
@@ -80,6 +82,9 @@ class E2eTest : public ::testing::Test {
   // holding the screen's XEmbed tray selection; a headless Wayland compositor whose socket is
   // named socket_name in the sandbox's runtime folder.
   std::string StartSessionBus();
+  // A session bus with a panel's StatusNotifierWatcher on it; nothing, with the failure recorded,
+  // where either cannot be had.
+  std::unique_ptr<StatusNotifierWatcher> StartTrayWatcher();
   Program& StartXEmbedTray();
   void StartWaylandCompositor(const std::string& socket_name);
   // Where the program built for channel is.
