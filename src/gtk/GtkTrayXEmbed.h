@@ -29,7 +29,7 @@ class XEmbedIcon {
  private:
   GtkStatusIcon* Icon();
 
-  static void OnEmbeddedChanged(GtkStatusIcon* icon, GParamSpec* spec, gpointer data);
+  static void OnEmbeddedChanged(GtkStatusIcon* icon, GParamSpec* property, gpointer data);
   static void OnActivate(GtkStatusIcon* icon, gpointer data);
   static void OnMenu(GtkStatusIcon* icon, guint button, guint time, gpointer data);
 
