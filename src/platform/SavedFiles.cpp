@@ -72,7 +72,12 @@ std::string NumberedFileName(const std::string& name, int number, std::size_t ma
 }
 
 std::string SetAsideName(const std::string& name, int number) {
-  return name + ".damaged" + (number <= 1 ? std::string{} : "-" + std::to_string(number));
+  std::string aside = name + ".damaged";
+  if (number > 1) {
+    aside += '-';
+    aside += std::to_string(number);
+  }
+  return aside;
 }
 
 DownloadPlacement::DownloadPlacement(std::string name, bool replace, std::size_t max_bytes)
