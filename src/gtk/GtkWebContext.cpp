@@ -18,6 +18,25 @@ namespace {
 constexpr const char* kBubblewrap = "/usr/bin/bwrap";
 constexpr const char* kDbusProxy = "/usr/bin/xdg-dbus-proxy";
 
+// A trial run of bubblewrap with the namespaces the engine asks of it, started as early as the
+// program can so that it runs while GTK and the engine come up. Null when it cannot be started.
+ObjectPtr<GSubprocess> g_confinement_trial;
+std::string g_confinement_trial_error;
+
+void StartConfinementTrial() {
+  const gchar* argv[] = {
+      kBubblewrap, "--unshare-all", "--die-with-parent", "--new-session", "--ro-bind", "/", "/",
+      "true",      nullptr};
+  ErrorHolder error;
+  g_confinement_trial.reset(
+      g_subprocess_newv(argv,
+                        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
+                                                      G_SUBPROCESS_FLAGS_STDERR_PIPE),
+                        error.Out()));
+  if (!g_confinement_trial)
+    g_confinement_trial_error = error ? error.Get()->message : "it does not start";
+}
+
 // Whether bubblewrap can make the namespaces the engine asks of it; why not, when it cannot. The
 // engine gives up on a web process it cannot start, which leaves the windows black, so this is
 // tried once, cheaply, before the engine is asked to confine anything.
@@ -26,21 +45,23 @@ bool ConfinementWorks(std::string& why) {
     why = std::string{kDbusProxy} + " is missing";
     return false;
   }
-  const gchar* argv[] = {
-      kBubblewrap, "--unshare-all", "--die-with-parent", "--new-session", "--ro-bind", "/", "/",
-      "true",      nullptr};
-  gchar* error_output = nullptr;
-  gint status = 0;
-  ErrorHolder error;
-  const bool ran =
-      g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr,
-                   nullptr, nullptr, &error_output, &status, error.Out());
-  const OwnedString said{error_output};
-  if (!ran) {
-    why = error ? error.Get()->message : "it does not start";
+  if (!g_confinement_trial && g_confinement_trial_error.empty())
+    StartConfinementTrial();
+  const ObjectPtr<GSubprocess> trial = std::move(g_confinement_trial);
+  if (!trial) {
+    why = g_confinement_trial_error;
     return false;
   }
-  if (!g_spawn_check_wait_status(status, nullptr)) {
+  gchar* error_output = nullptr;
+  ErrorHolder error;
+  const bool ran = g_subprocess_communicate_utf8(trial.get(), nullptr, nullptr, nullptr,
+                                                 &error_output, error.Out());
+  const OwnedString said{error_output};
+  if (!ran) {
+    why = error ? error.Get()->message : "it does not answer";
+    return false;
+  }
+  if (!g_subprocess_get_successful(trial.get())) {
     std::string text = said && *said.get() ? said.get() : "it fails";
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
       text.pop_back();
@@ -117,6 +138,11 @@ void OnWarmProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, 
 }
 
 }  // namespace
+
+void StartSandboxCheck() {
+  if (!g_confinement_trial && g_confinement_trial_error.empty())
+    StartConfinementTrial();
+}
 
 void WarmUpWebProcess() {
   if (Anchor(WebProcessGroup::Launcher))

@@ -16,6 +16,10 @@ namespace tavrel::gtk {
 // script dialog or a loop, so the game page shares its process with no other page.
 enum class WebProcessGroup { Launcher, Game, GameWindows };
 
+// Starts the check of whether the web processes can be confined, before GTK starts, so that the
+// check runs while GTK and the engine come up instead of after them.
+void StartSandboxCheck();
+
 // Starts the launcher's web process before any window exists, so that it comes up while the
 // windows are being built.
 void WarmUpWebProcess();

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "core/App.h"
-#include "gtk/GtkBrowser.h"
 #include "gtk/GtkServices.h"
 #include "gtk/GtkToolkit.h"
+#include "gtk/GtkWebContext.h"
 
 int main(int argc, char** argv) {
   // Window placement, the shaped launcher, menus at screen points and the XEmbed tray need X11;
@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   // GLib would take the program's name from its file, which the player may have renamed to
   // anything; the windows' class and the engine's names for the program must not depend on it.
   g_set_prgname("tavrel");
+  tavrel::gtk::StartSandboxCheck();
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = g_getenv("DISPLAY");
     std::fprintf(stderr,
