@@ -41,7 +41,8 @@ TEST_F(Backend, ABlankPageCompletesBeforeTheNavigationAskedForRightAfterItStarts
 }
 
 TEST_F(Backend, StopDropsTheNavigationsWaitingForTheBlankPage) {
-  BrowserForm form(*g_application);
+  // The launcher's browser: the game window's leaves out its first blank page while hidden.
+  BrowserForm form(*g_application, "Form1", 50, /*launchers=*/true);
   form.Browser.Navigate("about:blank");
   form.Browser.Navigate(server.Url("/dropped"));
   form.Browser.Stop();
