@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ const std::vector<Box> kControlBoxes = {
     {741, 119, 130, 60},  {888, 120, 130, 60}, {971, 582, 64, 13},
 };
 constexpr Box kCloseButton{1050, 60, 36, 36};
+
+// The tray icon's designed size.
+constexpr int kTrayIconUnits = 16;
 
 // A screen of its own, 3840 x 2160, on which the program runs with GDK_SCALE=2.
 class ScaledScreen : public E2eTest {
@@ -225,6 +229,67 @@ INSTANTIATE_TEST_SUITE_P(Icons, ScaledTray,
                          ::testing::Values(TrayIconCase{"NotInstalled", false, ""},
                                            TrayIconCase{"Installed", true, "tavrel"}),
                          [](const auto& info) { return info.param.Name; });
+
+// An XEmbed tray of scale 1 (trayer, 24 pixels high) gives the icon a socket whose size it counts
+// in the screen's pixels; a program scaled by two sees half of it. Whatever the program's scale,
+// the icon shows whole as the artwork rendered for its size in pixels: its designed 16 units,
+// shrunk to the socket's height where that is less (22 pixels where 16 units are 32).
+class XEmbedTrayAtScale : public ScaledScreen, public ::testing::WithParamInterface<int> {};
+
+TEST_P(XEmbedTrayAtScale, TheIconShowsWholeAtTheSocketsSize) {
+  environment_changes_["GDK_SCALE"] = std::to_string(GetParam());
+  const pid_t tray = StartXEmbedTray({{"DISPLAY", screen_.Display()}}).Pid();
+  ASSERT_FALSE(HasFailure());
+  const auto game = LaunchGame("/game/121/start", GamePage("Tavrel"), 121, kGamePageColour);
+  ASSERT_TRUE(game);
+  const ScreenPoint centre = GamePageCentre(*game);
+  x_->Click(centre.X, centre.Y);
+  x_->PressKeys({"F9"});
+
+  // The icon's window in the tray, and whether it shows the rendering for its height whole
+  // somewhere in it.
+  std::optional<WindowState> icon;
+  Image shot;
+  int side = 0;
+  const auto shows_whole = [&] {
+    icon.reset();
+    for (const WindowState& panel : x_->WindowsOf(tray)) {
+      for (const WindowState& window : x_->WindowsOfInside(program_->Pid(), panel.Id)) {
+        if (window.Viewable) {
+          icon = window;
+        }
+      }
+    }
+    if (!icon) {
+      return false;
+    }
+    shot = x_->Capture(icon->Left, icon->Top, icon->Width, icon->Height);
+    side = std::min(kTrayIconUnits * GetParam(), icon->Height);
+    const Picture art("sizes/game/tray/" + std::to_string(side) + ".png");
+    if (!art.pixbuf) {
+      return false;
+    }
+    for (int top = 0; top + art.Height() <= shot.Height; ++top) {
+      for (int left = 0; left + art.Width() <= shot.Width; ++left) {
+        if (DifferingPixels(art, shot, left, top) == 0) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  const bool whole = WaitFor(shows_whole);
+  if (icon) {
+    EXPECT_TRUE(
+        shot.SavePng(OutputDir() / ("tray-icon-scale-" + std::to_string(GetParam()) + ".png")));
+  }
+  ASSERT_TRUE(icon) << "F9 puts no icon in the tray";
+  EXPECT_TRUE(whole) << "the tray's " << icon->Width << " x " << icon->Height
+                     << " socket does not show the icon rendered at " << side << " pixels whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, XEmbedTrayAtScale, ::testing::Values(1, 2),
+                         [](const auto& info) { return "Scale" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace tavrel::e2e

@@ -214,10 +214,11 @@ std::string E2eTest::StartSessionBus() {
   return address;
 }
 
-Program& E2eTest::StartXEmbedTray() {
-  Program& tray =
-      StartDesktopPart("/usr/bin/trayer", {"--edge", "bottom", "--align", "right", "--widthtype",
-                                           "request", "--height", "24", "--SetDockType", "false"});
+Program& E2eTest::StartXEmbedTray(const std::map<std::string, std::string>& environment) {
+  Program& tray = StartDesktopPart("/usr/bin/trayer",
+                                   {"--edge", "bottom", "--align", "right", "--widthtype",
+                                    "request", "--height", "24", "--SetDockType", "false"},
+                                   environment);
   EXPECT_TRUE(WaitFor([&] { return x_->SelectionOwned("_NET_SYSTEM_TRAY_S0") || tray.Exited(); }) &&
               !tray.Exited())
       << "trayer did not become the XEmbed tray: " << tray.Status();
