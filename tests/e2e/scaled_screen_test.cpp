@@ -230,15 +230,27 @@ INSTANTIATE_TEST_SUITE_P(Icons, ScaledTray,
                                            TrayIconCase{"Installed", true, "tavrel"}),
                          [](const auto& info) { return info.param.Name; });
 
-// An XEmbed tray of scale 1 (trayer, 24 pixels high) gives the icon a socket whose size it counts
-// in the screen's pixels; a program scaled by two sees half of it. Whatever the program's scale,
-// the icon shows whole as the artwork rendered for its size in pixels: its designed 16 units,
-// shrunk to the socket's height where that is less (22 pixels where 16 units are 32).
-class XEmbedTrayAtScale : public ScaledScreen, public ::testing::WithParamInterface<int> {};
+struct XEmbedTrayCase {
+  int Scale;       // the program's
+  int TrayHeight;  // in pixels
+};
+
+void PrintTo(const XEmbedTrayCase& c, std::ostream* out) {
+  *out << "scale " << c.Scale << ", tray " << c.TrayHeight << " pixels high";
+}
+
+// An XEmbed tray of scale 1 (trayer) gives the icon a socket whose size it counts in the screen's
+// pixels; a program scaled by two sees half of it. Whatever the program's scale, the icon shows
+// whole and sharp, as the artwork rendered for its size in pixels: its designed 16 units, shrunk
+// to the socket's height where that is less (22 pixels in trayer's 24-pixel bar, where 16 units
+// are 32).
+class XEmbedTrayAtScale : public ScaledScreen,
+                          public ::testing::WithParamInterface<XEmbedTrayCase> {};
 
 TEST_P(XEmbedTrayAtScale, TheIconShowsWholeAtTheSocketsSize) {
-  environment_changes_["GDK_SCALE"] = std::to_string(GetParam());
-  const pid_t tray = StartXEmbedTray({{"DISPLAY", screen_.Display()}}).Pid();
+  const int scale = GetParam().Scale;
+  environment_changes_["GDK_SCALE"] = std::to_string(scale);
+  const pid_t tray = StartXEmbedTray({{"DISPLAY", screen_.Display()}}, GetParam().TrayHeight).Pid();
   ASSERT_FALSE(HasFailure());
   const auto game = LaunchGame("/game/121/start", GamePage("Tavrel"), 121, kGamePageColour);
   ASSERT_TRUE(game);
@@ -264,7 +276,7 @@ TEST_P(XEmbedTrayAtScale, TheIconShowsWholeAtTheSocketsSize) {
       return false;
     }
     shot = x_->Capture(icon->Left, icon->Top, icon->Width, icon->Height);
-    side = std::min(kTrayIconUnits * GetParam(), icon->Height);
+    side = std::min(kTrayIconUnits * scale, icon->Height);
     const Picture art("sizes/game/tray/" + std::to_string(side) + ".png");
     if (!art.pixbuf) {
       return false;
@@ -280,16 +292,20 @@ TEST_P(XEmbedTrayAtScale, TheIconShowsWholeAtTheSocketsSize) {
   };
   const bool whole = WaitFor(shows_whole);
   if (icon) {
-    EXPECT_TRUE(
-        shot.SavePng(OutputDir() / ("tray-icon-scale-" + std::to_string(GetParam()) + ".png")));
+    EXPECT_TRUE(shot.SavePng(OutputDir() / "tray-icon.png"));
   }
   ASSERT_TRUE(icon) << "F9 puts no icon in the tray";
   EXPECT_TRUE(whole) << "the tray's " << icon->Width << " x " << icon->Height
                      << " socket does not show the icon rendered at " << side << " pixels whole";
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, XEmbedTrayAtScale, ::testing::Values(1, 2),
-                         [](const auto& info) { return "Scale" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Trays, XEmbedTrayAtScale,
+                         ::testing::Values(XEmbedTrayCase{1, 24}, XEmbedTrayCase{2, 24},
+                                           XEmbedTrayCase{2, 48}),
+                         [](const auto& info) {
+                           return "Scale" + std::to_string(info.param.Scale) + "Tray" +
+                                  std::to_string(info.param.TrayHeight);
+                         });
 
 }  // namespace
 }  // namespace tavrel::e2e
