@@ -2,7 +2,7 @@
 // the launcher at twice its size, drawn from the artwork rendered at twice the size pixel for
 // pixel (no picture enlarged, no seam round the close button) and shaped to that picture; window
 // icons from 16 to 256 pixels; the tray icon at every size a panel may want, with its name where
-// the icon is installed.
+// the icon is installed, and whole and sharp in an XEmbed tray that is not scaled.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
@@ -258,7 +258,7 @@ TEST_P(XEmbedTrayAtScale, TheIconShowsWholeAtTheSocketsSize) {
   x_->Click(centre.X, centre.Y);
   x_->PressKeys({"F9"});
 
-  // The icon's window in the tray, and whether it shows the rendering for its height whole
+  // The icon's window in the tray, and whether the rendering for the icon's size shows whole
   // somewhere in it.
   std::optional<WindowState> icon;
   Image shot;
