@@ -31,6 +31,7 @@ set(TAVREL_PLATFORM_SOURCES
     ${PROJECT_SOURCE_DIR}/src/platform/PointerInput.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/SavedFiles.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/StandInNavigation.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/TrayIconSize.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/WebAddress.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/WindowShape.cpp)
 set(TAVREL_CORE_SOURCES

@@ -42,6 +42,22 @@ bool StatusIconArea(GtkStatusIcon* icon, GdkRectangle* area) {
   return gtk_status_icon_get_geometry(icon, nullptr, area, nullptr) != FALSE;
 }
 
+GtkImage* StatusIconImage(GtkStatusIcon* icon) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display))
+    return nullptr;
+  const guint32 plug_id = gtk_status_icon_get_x11_window_id(icon);
+  GdkWindow* plug_window = plug_id ? gdk_x11_window_lookup_for_display(display, plug_id) : nullptr;
+  if (!plug_window)
+    return nullptr;
+  gpointer plug = nullptr;
+  gdk_window_get_user_data(plug_window, &plug);
+  if (!plug || !GTK_IS_BIN(plug))
+    return nullptr;
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(plug));
+  return child && GTK_IS_IMAGE(child) ? GTK_IMAGE(child) : nullptr;
+}
+
 G_GNUC_END_IGNORE_DEPRECATIONS
 
 bool XEmbedTrayPresent() {

@@ -20,6 +20,10 @@ void StatusIconSetVisible(GtkStatusIcon* icon, bool visible);
 [[nodiscard]] bool StatusIconIsEmbedded(GtkStatusIcon* icon);
 // The icon's place on the screen; false when the tray does not tell.
 [[nodiscard]] bool StatusIconArea(GtkStatusIcon* icon, GdkRectangle* area);
+// The image the icon shows in an XEmbed tray (the one child of its plug window); null where it
+// is not found. GtkStatusIcon draws its picture at one pixel a unit and rounds the tray's size up
+// to a theme size, so on a scaled screen only this image can show a picture pixel for pixel.
+[[nodiscard]] GtkImage* StatusIconImage(GtkStatusIcon* icon);
 
 // X11 only: XEmbed tray managers announce themselves by owning the screen's tray selection, and
 // GDK does not report owners from other programs.

@@ -1,14 +1,16 @@
 // The tray icon in an XEmbed tray: a GtkStatusIcon with the program's picture; a click brings
-// the window back and the right button opens the tray menu beside the icon. Limits: one picture
-// for every tray size; no tooltip.
+// the window back and the right button opens the tray menu beside the icon. The picture fits the
+// socket the tray gives, in the screen's pixels, at any scale factor. Limits: no tooltip.
 #include "gtk/GtkTrayXEmbed.h"
 
 #include <utility>
+#include <vector>
 
 #include "gtk/GtkCommon.h"
 #include "gtk/GtkCompat.h"
 #include "gtk/GtkPeers.h"
 #include "gtk/GtkPictures.h"
+#include "platform/TrayIconSize.h"
 
 namespace tavrel::gtk {
 
@@ -55,7 +57,37 @@ GtkStatusIcon* XEmbedIcon::Icon() {
   g_signal_connect(icon, "activate", G_CALLBACK(OnActivate), this);
   g_signal_connect(icon, "popup-menu", G_CALLBACK(OnMenu), this);
   g_signal_connect(icon, "notify::embedded", G_CALLBACK(OnEmbeddedChanged), this);
+  g_signal_connect(icon, "size-changed", G_CALLBACK(OnSizeChanged), this);
   return icon;
+}
+
+// GtkStatusIcon would draw the picture itself, at one pixel a unit and at the theme size nearest
+// the tray's: a program scaled by two in trayer's 22-pixel socket sees 11 units and draws 16, which
+// is 32 pixels, enlarged and cut to the socket's middle. Here the rendering the build made for the
+// socket's pixels is drawn pixel for pixel instead.
+bool XEmbedIcon::FitToTray(GtkStatusIcon* icon, int size) {
+  const std::vector<GdkPixbuf*>& renderings = PictureSizes(tray_.Icon.Resource);
+  GtkImage* image = renderings.empty() ? nullptr : StatusIconImage(icon);
+  if (!image)
+    return false;
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(image));
+  const int pixels = TrayIconPixels(tray_.Icon.Width, size, scale);
+  std::vector<int> sides;
+  sides.reserve(renderings.size());
+  for (GdkPixbuf* rendering : renderings)
+    sides.push_back(gdk_pixbuf_get_width(rendering));
+  GdkPixbuf* rendering = renderings[RenderingFor(sides, pixels).value_or(0)];
+  const ObjectPtr<GdkPixbuf> picture(
+      gdk_pixbuf_get_width(rendering) == pixels
+          ? GDK_PIXBUF(g_object_ref(rendering))
+          : gdk_pixbuf_scale_simple(rendering, pixels, pixels, GDK_INTERP_HYPER));
+  if (!picture)
+    return false;
+  cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(
+      picture.get(), scale, gtk_widget_get_window(GTK_WIDGET(image)));
+  gtk_image_set_from_surface(image, surface);
+  cairo_surface_destroy(surface);
+  return true;
 }
 
 void XEmbedIcon::OnEmbeddedChanged(GtkStatusIcon* icon, GParamSpec*, gpointer data) {
@@ -69,6 +101,13 @@ void XEmbedIcon::OnEmbeddedChanged(GtkStatusIcon* icon, GParamSpec*, gpointer da
     return;
   self->was_embedded_ = false;
   Guarded([&] { self->lost_(); });
+}
+
+gboolean XEmbedIcon::OnSizeChanged(GtkStatusIcon* icon, gint size, gpointer data) {
+  auto* self = static_cast<XEmbedIcon*>(data);
+  bool fitted = false;
+  Guarded([&] { fitted = self->FitToTray(icon, size); });
+  return fitted ? TRUE : FALSE;
 }
 
 void XEmbedIcon::OnActivate(GtkStatusIcon*, gpointer data) {

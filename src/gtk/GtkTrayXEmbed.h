@@ -28,8 +28,11 @@ class XEmbedIcon {
 
  private:
   GtkStatusIcon* Icon();
+  // Shows the picture at the size the tray gives (size units high); false leaves it to GTK.
+  bool FitToTray(GtkStatusIcon* icon, int size);
 
   static void OnEmbeddedChanged(GtkStatusIcon* icon, GParamSpec* property, gpointer data);
+  static gboolean OnSizeChanged(GtkStatusIcon* icon, gint size, gpointer data);
   static void OnActivate(GtkStatusIcon* icon, gpointer data);
   static void OnMenu(GtkStatusIcon* icon, guint button, guint time, gpointer data);
 

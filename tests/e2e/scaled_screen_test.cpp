@@ -2,12 +2,13 @@
 // the launcher at twice its size, drawn from the artwork rendered at twice the size pixel for
 // pixel (no picture enlarged, no seam round the close button) and shaped to that picture; window
 // icons from 16 to 256 pixels; the tray icon at every size a panel may want, with its name where
-// the icon is installed.
+// the icon is installed, and whole and sharp in an XEmbed tray that is not scaled.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ const std::vector<Box> kControlBoxes = {
     {741, 119, 130, 60},  {888, 120, 130, 60}, {971, 582, 64, 13},
 };
 constexpr Box kCloseButton{1050, 60, 36, 36};
+
+// The tray icon's designed size.
+constexpr int kTrayIconUnits = 16;
 
 // A screen of its own, 3840 x 2160, on which the program runs with GDK_SCALE=2.
 class ScaledScreen : public E2eTest {
@@ -225,6 +229,83 @@ INSTANTIATE_TEST_SUITE_P(Icons, ScaledTray,
                          ::testing::Values(TrayIconCase{"NotInstalled", false, ""},
                                            TrayIconCase{"Installed", true, "tavrel"}),
                          [](const auto& info) { return info.param.Name; });
+
+struct XEmbedTrayCase {
+  int Scale;       // the program's
+  int TrayHeight;  // in pixels
+};
+
+void PrintTo(const XEmbedTrayCase& c, std::ostream* out) {
+  *out << "scale " << c.Scale << ", tray " << c.TrayHeight << " pixels high";
+}
+
+// An XEmbed tray of scale 1 (trayer) gives the icon a socket whose size it counts in the screen's
+// pixels; a program scaled by two sees half of it. Whatever the program's scale, the icon shows
+// whole and sharp, as the artwork rendered for its size in pixels: its designed 16 units, shrunk
+// to the socket's height where that is less (22 pixels in trayer's 24-pixel bar, where 16 units
+// are 32).
+class XEmbedTrayAtScale : public ScaledScreen,
+                          public ::testing::WithParamInterface<XEmbedTrayCase> {};
+
+TEST_P(XEmbedTrayAtScale, TheIconShowsWholeAtTheSocketsSize) {
+  const int scale = GetParam().Scale;
+  environment_changes_["GDK_SCALE"] = std::to_string(scale);
+  const pid_t tray = StartXEmbedTray({{"DISPLAY", screen_.Display()}}, GetParam().TrayHeight).Pid();
+  ASSERT_FALSE(HasFailure());
+  const auto game = LaunchGame("/game/121/start", GamePage("Tavrel"), 121, kGamePageColour);
+  ASSERT_TRUE(game);
+  const ScreenPoint centre = GamePageCentre(*game);
+  x_->Click(centre.X, centre.Y);
+  x_->PressKeys({"F9"});
+
+  // The icon's window in the tray, and whether the rendering for the icon's size shows whole
+  // somewhere in it.
+  std::optional<WindowState> icon;
+  Image shot;
+  int side = 0;
+  const auto shows_whole = [&] {
+    icon.reset();
+    for (const WindowState& panel : x_->WindowsOf(tray)) {
+      for (const WindowState& window : x_->WindowsOfInside(program_->Pid(), panel.Id)) {
+        if (window.Viewable) {
+          icon = window;
+        }
+      }
+    }
+    if (!icon) {
+      return false;
+    }
+    shot = x_->Capture(icon->Left, icon->Top, icon->Width, icon->Height);
+    side = std::min(kTrayIconUnits * scale, icon->Height);
+    const Picture art("sizes/game/tray/" + std::to_string(side) + ".png");
+    if (!art.pixbuf) {
+      return false;
+    }
+    for (int top = 0; top + art.Height() <= shot.Height; ++top) {
+      for (int left = 0; left + art.Width() <= shot.Width; ++left) {
+        if (DifferingPixels(art, shot, left, top) == 0) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  const bool whole = WaitFor(shows_whole);
+  if (icon) {
+    EXPECT_TRUE(shot.SavePng(OutputDir() / "tray-icon.png"));
+  }
+  ASSERT_TRUE(icon) << "F9 puts no icon in the tray";
+  EXPECT_TRUE(whole) << "the tray's " << icon->Width << " x " << icon->Height
+                     << " socket does not show the icon rendered at " << side << " pixels whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(Trays, XEmbedTrayAtScale,
+                         ::testing::Values(XEmbedTrayCase{1, 24}, XEmbedTrayCase{2, 24},
+                                           XEmbedTrayCase{2, 48}),
+                         [](const auto& info) {
+                           return "Scale" + std::to_string(info.param.Scale) + "Tray" +
+                                  std::to_string(info.param.TrayHeight);
+                         });
 
 }  // namespace
 }  // namespace tavrel::e2e

@@ -18,6 +18,7 @@ set(TAVREL_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/pointer_input_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/saved_files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stand_in_navigation_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tray_icon_size_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/view_renewal_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/web_address_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window_shape_test.cpp)

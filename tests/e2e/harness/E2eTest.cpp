@@ -214,10 +214,13 @@ std::string E2eTest::StartSessionBus() {
   return address;
 }
 
-Program& E2eTest::StartXEmbedTray() {
+Program& E2eTest::StartXEmbedTray(const std::map<std::string, std::string>& environment,
+                                  int height) {
   Program& tray =
-      StartDesktopPart("/usr/bin/trayer", {"--edge", "bottom", "--align", "right", "--widthtype",
-                                           "request", "--height", "24", "--SetDockType", "false"});
+      StartDesktopPart("/usr/bin/trayer",
+                       {"--edge", "bottom", "--align", "right", "--widthtype", "request",
+                        "--height", std::to_string(height), "--SetDockType", "false"},
+                       environment);
   EXPECT_TRUE(WaitFor([&] { return x_->SelectionOwned("_NET_SYSTEM_TRAY_S0") || tray.Exited(); }) &&
               !tray.Exited())
       << "trayer did not become the XEmbed tray: " << tray.Status();

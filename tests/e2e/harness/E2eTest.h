@@ -85,7 +85,10 @@ class E2eTest : public ::testing::Test {
   // A session bus with a panel's StatusNotifierWatcher on it; nothing, with the failure recorded,
   // where either cannot be had.
   std::unique_ptr<StatusNotifierWatcher> StartTrayWatcher();
-  Program& StartXEmbedTray();
+  // The tray, height pixels high, with those changes to its environment, such as the DISPLAY of
+  // a test's own screen.
+  Program& StartXEmbedTray(const std::map<std::string, std::string>& environment = {},
+                           int height = 24);
   void StartWaylandCompositor(const std::string& socket_name);
   // Where the program built for channel is.
   [[nodiscard]] static std::filesystem::path ProgramFile(int channel);
