@@ -456,14 +456,19 @@ TEST_P(FieldPlacement, AFilledWindowPlacedByTheDesktopKeepsToTheScreen) {
   ASSERT_TRUE(game);
   // Weston shows the window at its place before it tells the program's X server, which goes on
   // reporting where the window was asked to go for a moment: a button's place taken from there
-  // would miss. The exit button on the screen where the X server has it says both agree.
+  // would miss. The exit button on the screen where the X server has it says both agree. The
+  // whole window lies on the player's monitor, a smaller one than the primary too, whose work
+  // area gives the window its first size.
+  const Box monitor = Profile().Monitor();
+  const auto on_monitor = [&](const WindowState& w) {
+    return monitor.Contains(w.Left, w.Top) &&
+           monitor.Contains(w.Left + w.Width - 1, w.Top + w.Height - 1);
+  };
   ASSERT_TRUE(WaitFor([&] {
     game = x_->FindWindow(program_->Pid(), "Form2");
-    return game && exit_shown(GeometryOf(*game));
-  })) << "the screen does not show the game window where its X server has it: "
+    return game && on_monitor(*game) && exit_shown(GeometryOf(*game));
+  })) << "the game window does not show whole on the player's monitor where its X server has it: "
       << Describe(game);
-  ASSERT_TRUE(Profile().Monitor().Contains(game->Left, game->Top))
-      << "the game window is not on the player's monitor: " << Describe(game);
   const Geometry work = WorkArea();
 
   // The window menu opens below the title bar's buttons where the window shows. Weston moves the
@@ -523,7 +528,8 @@ TEST_P(FieldPlacement, AFilledWindowPlacedByTheDesktopKeepsToTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, FieldPlacement,
                          ::testing::Values(BareScreenProfile(), WestonProfile(),
-                                           WestonTwoMonitorsProfile()),
+                                           WestonTwoMonitorsProfile(),
+                                           WestonSmallSecondMonitorProfile()),
                          FieldProfileName);
 
 }  // namespace
