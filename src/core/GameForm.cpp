@@ -167,6 +167,8 @@ void TForm2::FormCreate(TForm*) {
   RestoreScale = 0.8f;
   SetWidth(ScaledExtent(WorkAreaWidth, RestoreScale));
   SetHeight(ScaledExtent(WorkAreaHeight, RestoreScale));
+  first_size_ = BoundsRect();
+  sized_for_ = Machine().ScreenRect();
   GraphicControl15.Hide();
   WebBrowser1.Hide();
   WebBrowser1.Navigate(std::string(kBlank));
@@ -241,6 +243,7 @@ void TForm2::SetChannel974Captions() {
 void TForm2::SetWindowMode(std::int32_t mode) {
   const bool fill = mode == 1 || (mode == 2 && !IsMaximized);
   const bool restore = mode == 0 || (mode == 2 && IsMaximized);
+  first_placement_ = false;
   // The window stays on the monitor that holds it: with several, the primary one's work area
   // would send it to another monitor, or leave part of it off every screen.
   TRect monitor{};
@@ -273,6 +276,13 @@ void TForm2::SetWindowMode(std::int32_t mode) {
 // with the title bar's buttons, would be out of the player's reach, so the window keeps to what
 // shows there.
 void TForm2::PlacedByDesktop() {
+  if (first_placement_ && !IsMaximized) {
+    if (Width() == first_size_.Width && Height() == first_size_.Height) {
+      SizeForPlacedMonitor();
+      return;
+    }
+    first_placement_ = false;
+  }
   if (!IsMaximized)
     return;
   const TRect work = Machine().MonitorOf(Handle()).WorkArea;
@@ -280,6 +290,26 @@ void TForm2::PlacedByDesktop() {
   const int height = std::min(Height(), work.Top + work.Height - Top());
   if (width < Width() || height < Height())
     SetBounds(Left(), Top(), width, height);
+}
+
+// The first size comes from the primary monitor's work area, but a desktop may show the window
+// on another (Weston puts it where the pointer is): one smaller than the primary would leave part
+// of the window, with its title bar's buttons, off the screen. The window takes its size from the
+// monitor that holds it, centred in that monitor's work area, as it would have on its own.
+void TForm2::SizeForPlacedMonitor() {
+  const TMonitorArea holding = Machine().MonitorOf(Handle());
+  if (holding.Area == sized_for_)
+    return;
+  sized_for_ = holding.Area;
+  const TRect work = holding.WorkArea;
+  WorkAreaWidth = work.Width;
+  WorkAreaHeight = work.Height;
+  SetBounds(Left(), Top(), ScaledExtent(WorkAreaWidth, RestoreScale),
+            ScaledExtent(WorkAreaHeight, RestoreScale));
+  // The minimum size may have raised what was asked for.
+  SetBounds(work.Left + (WorkAreaWidth - Width()) / 2, work.Top + (WorkAreaHeight - Height()) / 2,
+            Width(), Height());
+  first_size_ = BoundsRect();
 }
 
 void TForm2::PlaceBrowser() {
@@ -316,11 +346,13 @@ void TForm2::Panel1Enter(TControl*) {
 }
 
 void TForm2::Panel1MouseDown(TControl*, TMouseButton button, int, int) {
+  first_placement_ = false;
   if (!IsMaximized && button == TMouseButton::mbLeft)
     BeginSystemMove();
 }
 
 void TForm2::Image3MouseDown(TControl*, TMouseButton button, int, int) {
+  first_placement_ = false;
   if (!IsMaximized && button == TMouseButton::mbLeft)
     BeginSystemMove();
 }

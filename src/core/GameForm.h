@@ -121,6 +121,13 @@ class TForm2 : public TForm {
   bool refresh_after_cleaning_ = false;
   std::vector<std::function<void(bool removed)>> cleaning_done_;
   void FitDocument();
+  void SizeForPlacedMonitor();
+  // Until the player takes the window (a press on its title bar, a size of the player's own, a
+  // fill or restore), the window's first size follows the monitor the desktop places it on: the
+  // size it was given then, and the monitor whose work area gave it.
+  bool first_placement_ = true;
+  TRect first_size_;
+  TRect sized_for_;
   [[nodiscard]] Services& Machine() const { return Application().GetServices(); }
 };
 

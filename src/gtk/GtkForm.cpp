@@ -308,9 +308,25 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     return G_SOURCE_REMOVE;
   }
 
+  // A compositor may move the window's frame without a word to the window (Weston places an X
+  // window's frame after the window's last configure), which would leave the form's place, and
+  // with it its edges' hit test and its menus, where the window is no longer: the pointer's
+  // events ask the server where the window is first.
+  void RefreshPlace() {
+    if (settle_timeout_ || !gtk_widget_get_mapped(window_.get()))
+      return;
+    int left = 0;
+    int top = 0;
+    gdk_window_get_origin(gtk_widget_get_window(window_.get()), &left, &top);
+    const TRect& bounds = form_.BoundsRect();
+    if (left != bounds.Left || top != bounds.Top)
+      form_.BoundsChangedByUser({left, top, bounds.Width, bounds.Height});
+  }
+
   static gboolean OnPress(GtkWidget*, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<GtkFormPeer*>(data);
     Guarded([&] {
+      self->RefreshPlace();
       const int hit = self->form_.HitTest(Floor(event->x_root), Floor(event->y_root));
       if (hit == HTNOWHERE) {
         ForwardPress(self->presses_, event);
@@ -343,6 +359,7 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     Guarded([&] {
       if (event->state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK))
         return;
+      self->RefreshPlace();
       const char* name =
           CursorNameOf(self->form_.HitTest(Floor(event->x_root), Floor(event->y_root)));
       if (name == self->cursor_name_)

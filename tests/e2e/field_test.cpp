@@ -452,11 +452,41 @@ TEST_P(FieldPlacement, AFilledWindowPlacedByTheDesktopKeepsToTheScreen) {
     return DifferingPixels(exit, Screen().Capture(at.X, at.Y, exit.Width(), exit.Height()), 0, 0) ==
            0;
   };
-  const auto game = RunGame();
+  auto game = RunGame();
   ASSERT_TRUE(game);
-  ASSERT_TRUE(Profile().Monitor().Contains(game->Left, game->Top))
-      << "the game window is not on the player's monitor: " << Describe(game);
+  // Weston shows the window at its place before it tells the program's X server, which goes on
+  // reporting where the window was asked to go for a moment: a button's place taken from there
+  // would miss. The exit button on the screen where the X server has it says both agree. The
+  // whole window lies on the player's monitor, a smaller one than the primary too, whose work
+  // area gives the window its first size.
+  const Box monitor = Profile().Monitor();
+  const auto on_monitor = [&](const WindowState& w) {
+    return monitor.Contains(w.Left, w.Top) &&
+           monitor.Contains(w.Left + w.Width - 1, w.Top + w.Height - 1);
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    game = x_->FindWindow(program_->Pid(), "Form2");
+    return game && on_monitor(*game) && exit_shown(GeometryOf(*game));
+  })) << "the game window does not show whole on the player's monitor where its X server has it: "
+      << Describe(game);
   const Geometry work = WorkArea();
+
+  // The window menu opens below the title bar's buttons where the window shows. Weston moves the
+  // window's frame after the window's last configure: the program learns its place from the
+  // server as the pointer comes, or its menus and the edges of its hit test stay where the
+  // window is no longer (a press on the size button then starts a resize at the right edge).
+  const Point menu_button = MenuButton(*game);
+  Screen().Click(menu_button.X, menu_button.Y);
+  const Point menu_place{game->Left + game->Width - 2 - 5 - 124 + 31 - 150, game->Top + 2 + 20};
+  std::optional<WindowState> menu;
+  EXPECT_TRUE(WaitFor([&] {
+    menu = ShownMenu(*x_);
+    return menu && menu->Left == menu_place.X && menu->Top == menu_place.Y;
+  })) << "the window menu is not at "
+      << menu_place << ": " << (menu ? ::testing::PrintToString(*menu) : std::string{"no menu"});
+  Screen().PressKeys({"Escape"});
+  ASSERT_TRUE(WaitFor([&] { return !ShownMenu(*x_); })) << "the menu stays after Escape";
+
   const Point fill = SizeButton(*game);
   Screen().Click(fill.X, fill.Y);
   Point place{game->Left, game->Top};
@@ -496,10 +526,10 @@ TEST_P(FieldPlacement, AFilledWindowPlacedByTheDesktopKeepsToTheScreen) {
   SaveScreen("restored");
 }
 
-// Under WestonProfile() and WestonTwoMonitorsProfile() the case passed in most runs, but once the
-// click on the fill button never reached the window (it kept its size); those profiles come back
-// here once the test knows the pointer has reached the program before it presses.
-INSTANTIATE_TEST_SUITE_P(Desktops, FieldPlacement, ::testing::Values(BareScreenProfile()),
+INSTANTIATE_TEST_SUITE_P(Desktops, FieldPlacement,
+                         ::testing::Values(BareScreenProfile(), WestonProfile(),
+                                           WestonTwoMonitorsProfile(),
+                                           WestonSmallSecondMonitorProfile()),
                          FieldProfileName);
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "fakes/Fakes.h"
 
 namespace tavrel {
@@ -151,6 +153,59 @@ TEST_F(GameWindowTest, AFilledWindowPlacedPastTheScreenEdgeKeepsToWhatShows) {
   game->SetWindowMode(1);
   game->BoundsChangedByUser({1800, 900, 1920, 1040});
   EXPECT_EQ(game->BoundsRect(), (TRect{1800, 900, 800, 600}));
+}
+
+// The desktop shows the new window on another monitor than the primary one, whose work area gave
+// it its first size: it takes its size from the monitor that holds it, centred in that one's work
+// area, until the player takes the window. On the primary monitor nothing changes.
+TEST_F(GameWindowTest, TheFirstPlacementOnAnotherMonitorSizesTheWindowForIt) {
+  const TMonitorArea second{{1920, 0, 1280, 1024}, {1920, 0, 1280, 994}};
+  enum class Before { Nothing, TitleBarPress, PlayersSize };
+  struct Case {
+    const char* name;
+    std::optional<TMonitorArea> monitor;  // the primary one when unset
+    Before before;
+    TRect placed;  // where the desktop reports the window
+    TRect expected;
+  };
+  const Case cases[] = {
+      {"second monitor", second, Before::Nothing, {1920, 0, 1536, 832}, {2048, 99, 1024, 795}},
+      {"primary monitor", std::nullopt, Before::Nothing, {32, 32, 1536, 832}, {32, 32, 1536, 832}},
+      {"dragged there", second, Before::TitleBarPress, {1920, 0, 1536, 832}, {1920, 0, 1536, 832}},
+      {"sized by the player",
+       second,
+       Before::PlayersSize,
+       {1920, 0, 1400, 800},
+       {1920, 0, 1400, 800}},
+  };
+  for (const Case& c : cases) {
+    fakes::FakePlatform p;
+    TForm2 form(p.Application);
+    form.Show();
+    if (c.before == Before::TitleBarPress)
+      form.Panel1.MouseDown(TMouseButton::mbLeft, 5, 5);
+    p.Services.WindowMonitor = c.monitor;
+    form.BoundsChangedByUser(c.placed);
+    EXPECT_EQ(form.BoundsRect(), c.expected) << c.name;
+    // A later move of the player's to the primary monitor keeps the size.
+    p.Services.WindowMonitor.reset();
+    form.Panel1.MouseDown(TMouseButton::mbLeft, 5, 5);
+    form.BoundsChangedByUser({100, 100, form.Width(), form.Height()});
+    EXPECT_EQ(form.BoundsRect(), (TRect{100, 100, c.expected.Width, c.expected.Height})) << c.name;
+  }
+  // The work area the window fills from then on is that monitor's.
+  fakes::FakePlatform p;
+  TForm2 form(p.Application);
+  form.Show();
+  form.BoundsChangedByUser({32, 32, 1536, 832});
+  p.Services.WindowMonitor = second;
+  form.BoundsChangedByUser({1920, 100, 1536, 832});
+  EXPECT_EQ(form.BoundsRect(), (TRect{2048, 99, 1024, 795}));
+  // Shown there once, the desktop's own later reports change nothing.
+  form.BoundsChangedByUser({1950, 120, 1024, 795});
+  EXPECT_EQ(form.BoundsRect(), (TRect{1950, 120, 1024, 795}));
+  form.SetWindowMode(1);
+  EXPECT_EQ(form.BoundsRect(), (TRect{1920, 0, 1280, 994}));
 }
 
 TEST_F(GameWindowTest, TitleBarButtons) {

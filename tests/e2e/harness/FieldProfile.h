@@ -89,6 +89,9 @@ inline void PrintTo(const FieldProfileMaker& maker, std::ostream* out) {
 // right of it, 1920 x 1200; the player works on the second, where the pointer is, so Weston
 // places the program's windows there.
 [[nodiscard]] FieldProfileMaker WestonTwoMonitorsProfile();
+// The same with a smaller second monitor, 1280 x 1024, than the first, whose work area gives the
+// program's windows their first size.
+[[nodiscard]] FieldProfileMaker WestonSmallSecondMonitorProfile();
 
 inline constexpr int kTaskbarHeight = 30;
 

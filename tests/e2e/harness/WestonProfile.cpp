@@ -163,4 +163,12 @@ FieldProfileMaker WestonTwoMonitorsProfile() {
           }};
 }
 
+FieldProfileMaker WestonSmallSecondMonitorProfile() {
+  return {"WestonSmallSecondMonitor", [] {
+            return std::make_unique<Weston>(
+                std::vector<Box>{{0, 0, VirtualScreen::kWidth, VirtualScreen::kHeight},
+                                 {VirtualScreen::kWidth, 0, 1280, 1024}});
+          }};
+}
+
 }  // namespace tavrel::e2e
