@@ -4,6 +4,7 @@
 // compositors, drawn with an alpha channel and an opaque region of that shape only), the window's
 // icon at every size the build made, the window's bounds kept apart from the desktop's answers to
 // older requests, presses on its surface handed to the windowless controls.
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -323,6 +324,26 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
       form_.BoundsChangedByUser({left, top, bounds.Width, bounds.Height});
   }
 
+  // Whether a pointer event puts the window elsewhere than the form's place. Worked out from the
+  // event's own coordinates, since asking the server on every move of the pointer would make each
+  // one wait for it.
+  [[nodiscard]] bool EventShowsAnotherPlace(GdkWindow* event_window, gdouble x, gdouble y,
+                                            gdouble x_root, gdouble y_root) const {
+    GdkWindow* toplevel = gtk_widget_get_window(window_.get());
+    gdouble left = x_root - x;
+    gdouble top = y_root - y;
+    GdkWindow* window = event_window;
+    for (; window && window != toplevel; window = gdk_window_get_parent(window)) {
+      int dx = 0;
+      int dy = 0;
+      gdk_window_get_position(window, &dx, &dy);
+      left -= dx;
+      top -= dy;
+    }
+    const TRect& bounds = form_.BoundsRect();
+    return window != toplevel || std::lround(left) != bounds.Left || std::lround(top) != bounds.Top;
+  }
+
   static gboolean OnPress(GtkWidget*, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<GtkFormPeer*>(data);
     Guarded([&] {
@@ -359,7 +380,9 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     Guarded([&] {
       if (event->state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK))
         return;
-      self->RefreshPlace();
+      if (self->EventShowsAnotherPlace(event->window, event->x, event->y, event->x_root,
+                                       event->y_root))
+        self->RefreshPlace();
       const char* name =
           CursorNameOf(self->form_.HitTest(Floor(event->x_root), Floor(event->y_root)));
       if (name == self->cursor_name_)
