@@ -127,12 +127,24 @@ void Settle() {
 
 // The processor time the program's processes take while the screen stays as it is, in per cent
 // of one core.
-double IdleCpu(pid_t group) {
+// With TAVREL_BENCH_PER_PROCESS set, each process's share is written to the standard error, to
+// tell which one keeps waking up.
+double IdleCpu(pid_t group, const std::string& where) {
   const double before = tavrel::bench::GroupCpuSeconds(group);
+  const auto each_before = tavrel::bench::GroupCpuByProcess(group);
   const Clock::time_point from = Clock::now();
   (void)WaitFor([] { return false; }, kIdle);
   const double used = tavrel::bench::GroupCpuSeconds(group) - before;
-  return 100.0 * used / Seconds(from, Clock::now());
+  const double elapsed = Seconds(from, Clock::now());
+  if (std::getenv("TAVREL_BENCH_PER_PROCESS")) {
+    for (const auto& [pid, cpu] : tavrel::bench::GroupCpuByProcess(group)) {
+      const auto was = each_before.find(pid);
+      const double seconds = cpu.Seconds - (was == each_before.end() ? 0.0 : was->second.Seconds);
+      std::fprintf(stderr, "%-12s %-24s %7d %6.2f %% of a core\n", where.c_str(), cpu.Name.c_str(),
+                   static_cast<int>(pid), 100.0 * seconds / elapsed);
+    }
+  }
+  return 100.0 * used / elapsed;
 }
 
 // One run of a browser: start, login page loaded, memory, then the form's submit to the game
@@ -166,7 +178,7 @@ std::optional<Run> RunOnce(const std::string& name, const std::filesystem::path&
   run.StartToLogin = Seconds(start, *Arrival(server, "/loaded/login"));
   Settle();
   run.AtLogin = ReadGroupMemory(program.Pid());
-  run.IdleAtLogin = IdleCpu(program.Pid());
+  run.IdleAtLogin = IdleCpu(program.Pid(), name + " login");
 
   if (!WaitFor([&] { return Count(server, "/go") > 0; }))
     return fail("the login page did not ask to go on");
@@ -177,7 +189,7 @@ std::optional<Run> RunOnce(const std::string& name, const std::filesystem::path&
   run.Handoff = Seconds(submit, *Arrival(server, "/loaded/game"));
   Settle();
   run.AtGame = ReadGroupMemory(program.Pid());
-  run.IdleAtGame = IdleCpu(program.Pid());
+  run.IdleAtGame = IdleCpu(program.Pid(), name + " game");
 
   if (reloads > 0) {
     std::optional<WindowState> game;

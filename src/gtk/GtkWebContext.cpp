@@ -139,6 +139,18 @@ GtkWidget* NewViewInProcessGroup(WebProcessGroup group) {
   return view;
 }
 
+namespace {
+constexpr const char* kLauncherProcessKey = "tavrel-launcher-process";
+}  // namespace
+
+void MarkLauncherProcessView(GtkWidget* view) {
+  g_object_set_data(G_OBJECT(view), kLauncherProcessKey, GINT_TO_POINTER(1));
+}
+
+bool OnLauncherProcess(GtkWidget* view) {
+  return g_object_get_data(G_OBJECT(view), kLauncherProcessKey) != nullptr;
+}
+
 void ForgetProcessView(GtkWidget* view) {
   for (GtkWidget*& anchor : g_process_anchor) {
     if (anchor == view)

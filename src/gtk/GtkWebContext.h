@@ -24,6 +24,11 @@ void WarmUpWebProcess();
 // while its process lives, else on the group's anchor, the view made when the group had none and
 // still alive; without one, the new view starts a process of its own and becomes the anchor.
 [[nodiscard]] GtkWidget* NewViewInProcessGroup(WebProcessGroup group);
+// Marks a view as one on the launcher's web process, and tells whether a view is, so that the
+// windows its pages open are known to be there too.
+void MarkLauncherProcessView(GtkWidget* view);
+[[nodiscard]] bool OnLauncherProcess(GtkWidget* view);
+
 // The view is going away: later views no longer start from its process.
 void ForgetProcessView(GtkWidget* view);
 // The view is going away and the other, on the same process, takes its place for later views.
