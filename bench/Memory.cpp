@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tavrel::bench {
@@ -89,6 +91,24 @@ double GroupCpuSeconds(pid_t group) {
       ticks += std::stol(fields[11]) + std::stol(fields[12]);
   }
   return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::map<pid_t, ProcessCpu> GroupCpuByProcess(pid_t group) {
+  std::map<pid_t, ProcessCpu> found;
+  for (const auto& process : GroupProcesses(group)) {
+    ProcessCpu cpu;
+    std::ifstream comm(process / "comm");
+    std::getline(comm, cpu.Name);
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(process / "task", error)) {
+      std::ifstream schedstat(task.path() / "schedstat");
+      double run_ns = 0;
+      if (schedstat >> run_ns)
+        cpu.Seconds += run_ns / 1e9;
+    }
+    found[static_cast<pid_t>(std::stol(process.filename().string()))] = cpu;
+  }
+  return found;
 }
 
 }  // namespace tavrel::bench

@@ -3,6 +3,9 @@
 
 #include <sys/types.h>
 
+#include <map>
+#include <string>
+
 namespace tavrel::bench {
 
 // Resident memory of one process, in kilobytes; 0 when it has gone.
@@ -23,5 +26,14 @@ struct GroupMemory {
 
 // Processor time the live processes of a process group have used so far, in seconds.
 [[nodiscard]] double GroupCpuSeconds(pid_t group);
+
+// The same, for each live process of the group, by its process id: its executable's name and the
+// processor time its threads have run, in seconds, counted by the scheduler (finer than the
+// clock ticks above).
+struct ProcessCpu {
+  std::string Name;
+  double Seconds = 0;
+};
+[[nodiscard]] std::map<pid_t, ProcessCpu> GroupCpuByProcess(pid_t group);
 
 }  // namespace tavrel::bench

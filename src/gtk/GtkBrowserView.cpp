@@ -42,6 +42,8 @@ void BrowserView::Make() {
   }
   webkit_web_view_set_settings(WEBKIT_WEB_VIEW(view_), settings.get());
   g_object_ref_sink(view_);
+  if (launchers_)
+    MarkLauncherProcessView(view_);
   answered_ = false;
   guard_ = std::make_unique<PageGuard>(view_);
   Place();

@@ -44,7 +44,8 @@ class BrowserView {
   [[nodiscard]] bool HasAnswered() const { return answered_; }
   // The game page's process has answered before and does not now (a page that never yields).
   [[nodiscard]] bool Unanswering() const;
-  // Ends such a process, to make way for a navigation: the view counts as dead.
+  // Ends such a process, to make way for a navigation, or one nothing on the screen needs any
+  // more: the view counts as dead, and the next navigation goes to a new one.
   void EndProcess();
 
   // The engine tells of the end of the view's process; true when the end was not ours.
@@ -70,7 +71,7 @@ class BrowserView {
   ViewRenewal renewal_;
   bool answered_ = false;
   bool dead_ = false;
-  bool ending_process_ = false;  // the game's process is being ended for a navigation
+  bool ending_process_ = false;  // the process is being ended on purpose
   WebKitWebProcessTerminationReason end_reason_ = WEBKIT_WEB_PROCESS_CRASHED;
 };
 

@@ -12,12 +12,19 @@ namespace tavrel::gtk {
 
 namespace {
 
+int g_launcher_process_windows = 0;
+
 // A window the page opened (window.open, target=_blank): a plain browser window of the
 // program's own, on the opener's web process or, apart from the opener, on a process of its own.
 class ScriptWindow {
  public:
   static GtkWidget* Open(WebKitWebView* opener) {
     auto* self = new ScriptWindow(webkit_web_view_new_with_related_view(opener));
+    if (OnLauncherProcess(GTK_WIDGET(opener))) {
+      MarkLauncherProcessView(self->view_);
+      self->on_launcher_process_ = true;
+      ++g_launcher_process_windows;
+    }
     g_signal_connect(self->view_, "ready-to-show", G_CALLBACK(OnReadyToShow), self);
     return self->view_;
   }
@@ -95,6 +102,8 @@ class ScriptWindow {
     auto* self = static_cast<ScriptWindow*>(data);
     g_signal_handlers_disconnect_by_data(self->view_, self);
     ForgetProcessView(self->view_);
+    if (self->on_launcher_process_)
+      --g_launcher_process_windows;
     self->guard_.reset();
     PageGuard::WindowClosed();
     delete self;
@@ -103,9 +112,14 @@ class ScriptWindow {
   GtkWidget* view_ = nullptr;
   GtkWidget* window_ = nullptr;
   std::unique_ptr<PageGuard> guard_;
+  bool on_launcher_process_ = false;
 };
 
 }  // namespace
+
+int LauncherProcessWindows() {
+  return g_launcher_process_windows;
+}
 
 // A page gets null for a window past the limit, as for a blocked popup.
 GtkWidget* OpenScriptWindow(WebKitWebView* opener) {

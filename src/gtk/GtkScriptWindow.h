@@ -12,6 +12,9 @@ namespace tavrel::gtk {
 // blocked popup gets.
 [[nodiscard]] GtkWidget* OpenScriptWindow(WebKitWebView* opener);
 
+// How many windows the pages opened are open on the launcher's web process.
+[[nodiscard]] int LauncherProcessWindows();
+
 // The handler of a view's "create" signal.
 GtkWidget* OnCreateWindow(WebKitWebView* view, WebKitNavigationAction* action, gpointer data);
 // The same for a view whose process no other page may stop: the window opens on a process of the

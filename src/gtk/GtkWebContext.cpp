@@ -9,6 +9,7 @@
 #include "gtk/GLibHandles.h"
 #include "gtk/GtkStores.h"
 #include "platform/Controls.h"
+#include "platform/GameProcessStart.h"
 
 namespace tavrel::gtk {
 
@@ -163,6 +164,36 @@ GtkWidget* NewViewInProcessGroup(WebProcessGroup group) {
   GtkWidget* view = webkit_web_view_new_with_context(SharedWebContext());
   anchor = view;
   return view;
+}
+
+namespace {
+GameProcessStart g_game_start;
+std::function<void()> g_game_starter;
+}  // namespace
+
+void SetGameProcessStarter(std::function<void()> start) {
+  g_game_starter = std::move(start);
+}
+
+void GameProcessStarted() {
+  g_game_start.Started();
+}
+
+void PlayerInputAtLogin() {
+  if (g_game_starter && g_game_start.PlayerInput())
+    g_game_starter();
+}
+
+namespace {
+constexpr const char* kLauncherProcessKey = "tavrel-launcher-process";
+}  // namespace
+
+void MarkLauncherProcessView(GtkWidget* view) {
+  g_object_set_data(G_OBJECT(view), kLauncherProcessKey, GINT_TO_POINTER(1));
+}
+
+bool OnLauncherProcess(GtkWidget* view) {
+  return g_object_get_data(G_OBJECT(view), kLauncherProcessKey) != nullptr;
 }
 
 void ForgetProcessView(GtkWidget* view) {

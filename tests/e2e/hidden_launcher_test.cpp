@@ -1,13 +1,15 @@
 // What the hidden launcher keeps after a hand-off. Most launches leave it on a blank page, so the
 // login page's scripts, timers and requests end with the hand-off; the channel-1 launch keeps the
 // login page, which goes on running. A login page that asks the partner's server for a ping every
-// 100 ms shows which: the server sees whether the pings stop.
+// 100 ms shows which: the server sees whether the pings stop. A launcher left on a blank page
+// needs no web process of its own any more.
 #include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "harness/E2eTest.h"
+#include "harness/WebProcesses.h"
 
 namespace tavrel::e2e {
 namespace {
@@ -85,6 +87,10 @@ TEST_P(HiddenLauncher, LetsGoOfTheLoginPageUnlessTheLaunchKeepsIt) {
   const auto launcher = x_->FindWindow(program_->Pid(), "Form1");
   ASSERT_TRUE(launcher);
   EXPECT_FALSE(launcher->Viewable) << "the launcher shows: " << *launcher;
+  // A launcher left on its blank page lets its web process go; only the game's stays.
+  const std::size_t processes = release.PageKept ? 2 : 1;
+  EXPECT_TRUE(WaitFor([&] { return WebProcessesOf(program_->Pid()).size() == processes; }))
+      << WebProcessesOf(program_->Pid()).size() << " web processes, not " << processes;
 }
 
 INSTANTIATE_TEST_SUITE_P(

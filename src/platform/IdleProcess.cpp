@@ -1,0 +1,13 @@
+#include "platform/IdleProcess.h"
+
+#include "platform/Controls.h"
+
+namespace tavrel {
+
+bool MayEndWebProcess(const IdleBrowser& browser) {
+  // A launcher not yet shown is starting, not done with.
+  return browser.EverShown && !browser.Shown && !browser.Loading && !browser.Ended &&
+         browser.OtherPages == 0 && browser.Location == kBlankPage;
+}
+
+}  // namespace tavrel
