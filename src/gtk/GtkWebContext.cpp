@@ -45,8 +45,7 @@ bool ConfinementWorks(std::string& why) {
     why = std::string{kDbusProxy} + " is missing";
     return false;
   }
-  if (!g_confinement_trial && g_confinement_trial_error.empty())
-    StartConfinementTrial();
+  StartSandboxCheck();
   const ObjectPtr<GSubprocess> trial = std::move(g_confinement_trial);
   if (!trial) {
     why = g_confinement_trial_error;
