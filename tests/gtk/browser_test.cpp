@@ -253,11 +253,16 @@ TEST_F(Backend, AKilledWebProcessLeavesTheBrowserUsable) {
   EXPECT_TRUE(RunUntil([&] { return form.Logged("document " + server.Url("/two")); }));
 }
 
+// Only the launcher's browser waits for its blank pages to be painted, and not while its own
+// loading line stands over the first one: a page of its own comes first to take the line away.
 TEST_F(Backend, ABlankPageOnTheScreenIsPaintedBeforeTheNextPageStarts) {
+  server.Page("/first", "<html><body style='background: #0000ff'>first</body></html>");
   server.Page("/login", "<html><body style='background: #00ff00'>login</body></html>");
   server.Hold("/login");
-  BrowserForm form(*g_application);
+  BrowserForm form(*g_application, "Form1", 50, /*launchers=*/true);
   form.Show();
+  form.Browser.Navigate(server.Url("/first"));
+  ASSERT_TRUE(RunUntil([&] { return ScreenPixel(form.Left() + 300, form.Top() + 300).B == 255; }));
   form.NavigateComplete = [&](const std::string& url) {
     if (url == "about:blank")
       form.Browser.ExecScript("document.body.style.backgroundColor = '#0e0905'");
