@@ -298,32 +298,48 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     return FALSE;
   }
 
-  // The window never reported the bounds asked for: it is where it reported itself last.
+  // The window never reported the bounds asked for: it has the size it reported last, at the
+  // place the server has it now. A window manager's report may name a place its frame has left
+  // since (Weston's says where the window was before Weston placed its frame).
   static gboolean OnSettled(gpointer data) {
     auto* self = static_cast<GtkFormPeer*>(data);
     self->settle_timeout_.Forget();
     Guarded([&] {
-      if (self->last_report_ && *self->last_report_ != self->form_.BoundsRect())
-        self->form_.BoundsChangedByUser(*self->last_report_);
+      if (!self->last_report_)
+        return;
+      TRect now = *self->last_report_;
+      if (gtk_widget_get_realized(self->window_.get()))
+        gdk_window_get_origin(gtk_widget_get_window(self->window_.get()), &now.Left, &now.Top);
+      if (now != self->form_.BoundsRect())
+        self->form_.BoundsChangedByUser(now);
     });
     return G_SOURCE_REMOVE;
   }
 
+ public:
   // A compositor may move the window's frame without a word to the window (Weston places an X
   // window's frame after the window's last configure), which would leave the form's place, and
   // with it its edges' hit test and its menus, where the window is no longer: the pointer's
-  // events ask the server where the window is first.
+  // events ask the server where the window is first. While a request of ours settles, the server
+  // may still show the window where an older request put it; a window already at the size the
+  // form asked for is past that (a desktop that places windows itself never grants the place,
+  // and the player acts on the window where it shows).
   void RefreshPlace() {
-    if (settle_timeout_ || !gtk_widget_get_mapped(window_.get()))
+    if (!gtk_widget_get_mapped(window_.get()))
+      return;
+    GdkWindow* window = gtk_widget_get_window(window_.get());
+    const TRect& bounds = form_.BoundsRect();
+    if (settle_timeout_ && (gdk_window_get_width(window) != bounds.Width ||
+                            gdk_window_get_height(window) != bounds.Height))
       return;
     int left = 0;
     int top = 0;
-    gdk_window_get_origin(gtk_widget_get_window(window_.get()), &left, &top);
-    const TRect& bounds = form_.BoundsRect();
+    gdk_window_get_origin(window, &left, &top);
     if (left != bounds.Left || top != bounds.Top)
       form_.BoundsChangedByUser({left, top, bounds.Width, bounds.Height});
   }
 
+ private:
   // Whether a pointer event puts the window elsewhere than the form's place. Worked out from the
   // event's own coordinates, since asking the server on every move of the pointer would make each
   // one wait for it.
@@ -419,6 +435,13 @@ void ChildShapeChanged(TControl& control) {
     return;
   if (auto* peer = dynamic_cast<GtkFormPeer*>(form->Peer()))
     peer->QueueShape();
+}
+
+void RefreshFormPlace(TControl& control) {
+  if (TForm* form = control.OwnerForm()) {
+    if (auto* peer = dynamic_cast<GtkFormPeer*>(form->Peer()))
+      peer->RefreshPlace();
+  }
 }
 
 std::unique_ptr<FormPeer> MakeFormPeer(TForm& form) {
