@@ -527,9 +527,10 @@ TEST_P(FieldPlacement, AFilledWindowPlacedByTheDesktopKeepsToTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, FieldPlacement,
-                         // Weston's profiles stay out: on a quiet machine the presses on
-                         // the title bar's buttons never reach Weston's seat there.
-                         ::testing::Values(BareScreenProfile()), FieldProfileName);
+                         ::testing::Values(BareScreenProfile(), WestonProfile(),
+                                           WestonTwoMonitorsProfile(),
+                                           WestonSmallSecondMonitorProfile()),
+                         FieldProfileName);
 
 }  // namespace
 }  // namespace tavrel::e2e

@@ -18,6 +18,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether the screen shows a pointer at that point of the desktop and nowhere around it: the
+// pointer's picture starts at its hot spot and runs down and to the right, and the desktop shows
+// above it and to its left.
+bool PointerDrawnAt(XSession& screen, Point at) {
+  constexpr int kAround = 12;
+  constexpr int kMargin = 6;  // the picture's shadow and the hot spot's place in it
+  const Image around = screen.Capture(at.X - kAround, at.Y - kAround, 3 * kAround, 3 * kAround);
+  if (around.Width != 3 * kAround || around.Height != 3 * kAround) {
+    return false;
+  }
+  bool drawn = false;
+  for (int y = 0; y < around.Height; ++y) {
+    for (int x = 0; x < around.Width; ++x) {
+      const bool desktop = around.At(x, y) == kDesktopColour;
+      if (x < kAround - kMargin || y < kAround - kMargin) {
+        if (!desktop) {
+          return false;
+        }
+      } else if (x < kAround + kMargin && y < kAround + kMargin && !desktop) {
+        drawn = true;
+      }
+    }
+  }
+  return drawn;
+}
+
 // Weston's outputs, each a monitor at its place on the screen, left to right as Weston lays them
 // out; the player works on the last.
 class Weston final : public FieldProfile {
@@ -108,18 +134,28 @@ class Weston final : public FieldProfile {
           weston.Exited()) {
         return "Weston does not manage Xwayland's windows: weston " + weston.Status();
       }
-      // The pointer on the monitor the player works on, where Weston puts new windows; Weston
-      // draws it there once it knows.
-      const Point pointer{last.Left + last.Width / 2, last.Top + last.Height / 2};
-      screen.MovePointer(pointer.X, pointer.Y);
-      const auto drawn = [&] {
-        const Image around = screen.Capture(pointer.X, pointer.Y, 8, 8);
-        return std::any_of(around.Pixels.begin(), around.Pixels.end(),
-                           [](const Rgb& pixel) { return pixel != kDesktopColour; });
-      };
-      if (!WaitFor([&] { return drawn() || weston.Exited(); }) || weston.Exited()) {
-        return "Weston does not show the pointer on the monitor it was moved to: weston " +
+      // Weston's X11 back end moves its pointer by the difference between two moves of the
+      // screen's pointer, and puts it where the screen's is only when the pointer enters its
+      // output's window: from a crossing it missed or took too early (the pointer lay in the
+      // window as it came), its pointer stays that far from the test's, which then clicks
+      // where Weston's pointer is not. The pointer enters the window again until Weston draws
+      // its pointer there, then moves to the monitor the player works on, where Weston puts new
+      // windows, and Weston's pointer must follow it there too.
+      const Point centre{last.Left + last.Width / 2, last.Top + last.Height / 2};
+      const Point aside{centre.X - 100, centre.Y - 100};
+      screen.MovePointer(aside.X, aside.Y);
+      if (!WaitFor([&] {
+            screen.CrossPointerAgain();
+            return PointerDrawnAt(screen, aside) || weston.Exited();
+          }) ||
+          weston.Exited()) {
+        return "Weston does not draw its pointer where the pointer entered its output: weston " +
                weston.Status();
+      }
+      screen.MovePointer(centre.X, centre.Y);
+      if (!WaitFor([&] { return PointerDrawnAt(screen, centre) || weston.Exited(); }) ||
+          weston.Exited()) {
+        return "Weston's pointer does not follow the pointer's moves: weston " + weston.Status();
       }
     } catch (const std::exception& error) {
       return error.what();

@@ -310,6 +310,14 @@ bool XSession::PointerFree() {
   return true;
 }
 
+void XSession::CrossPointerAgain() {
+  if (XGrabPointer(display_, DefaultRootWindow(display_), False, 0, GrabModeAsync, GrabModeAsync,
+                   None, None, CurrentTime) == GrabSuccess) {
+    XUngrabPointer(display_, CurrentTime);
+  }
+  XSync(display_, False);
+}
+
 void XSession::Click(int x, int y, int button) {
   MovePointer(x, y);
   PressButton(button);

@@ -98,6 +98,11 @@ class XSession {
   // pointer grabbed for a moment after the release that ends a move or a resize: a press sent
   // before it lets go goes to the window manager, not to the window under the pointer.
   [[nodiscard]] bool PointerFree();
+  // Has the window under the pointer see the pointer leave and enter it again where it is (a grab
+  // of the test's own and its release), as a hand coming back over it would. A client that
+  // follows the pointer by its moves since the last crossing (Weston's X11 back end) learns from
+  // the crossing where the pointer is.
+  void CrossPointerAgain();
   // A click (press and release) at root coordinates.
   void Click(int x, int y, int button = 1);
   // Presses at from, moves by (dx, dy) in steps as a hand does, and releases there.
