@@ -298,25 +298,17 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
     return FALSE;
   }
 
-  // The window never reported the bounds asked for: it has the size it reported last, at the
-  // place the server has it now. A window manager's report may name a place its frame has left
-  // since (Weston's says where the window was before Weston placed its frame).
+  // The window never reported the bounds asked for: it is where it reported itself last.
   static gboolean OnSettled(gpointer data) {
     auto* self = static_cast<GtkFormPeer*>(data);
     self->settle_timeout_.Forget();
     Guarded([&] {
-      if (!self->last_report_)
-        return;
-      TRect now = *self->last_report_;
-      if (gtk_widget_get_realized(self->window_.get()))
-        gdk_window_get_origin(gtk_widget_get_window(self->window_.get()), &now.Left, &now.Top);
-      if (now != self->form_.BoundsRect())
-        self->form_.BoundsChangedByUser(now);
+      if (self->last_report_ && *self->last_report_ != self->form_.BoundsRect())
+        self->form_.BoundsChangedByUser(*self->last_report_);
     });
     return G_SOURCE_REMOVE;
   }
 
- public:
   // A compositor may move the window's frame without a word to the window (Weston places an X
   // window's frame after the window's last configure), which would leave the form's place, and
   // with it its edges' hit test and its menus, where the window is no longer: the pointer's
@@ -339,7 +331,6 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
       form_.BoundsChangedByUser({left, top, bounds.Width, bounds.Height});
   }
 
- private:
   // Whether a pointer event puts the window elsewhere than the form's place. Worked out from the
   // event's own coordinates, since asking the server on every move of the pointer would make each
   // one wait for it.
@@ -435,13 +426,6 @@ void ChildShapeChanged(TControl& control) {
     return;
   if (auto* peer = dynamic_cast<GtkFormPeer*>(form->Peer()))
     peer->QueueShape();
-}
-
-void RefreshFormPlace(TControl& control) {
-  if (TForm* form = control.OwnerForm()) {
-    if (auto* peer = dynamic_cast<GtkFormPeer*>(form->Peer()))
-      peer->RefreshPlace();
-  }
 }
 
 std::unique_ptr<FormPeer> MakeFormPeer(TForm& form) {

@@ -42,9 +42,6 @@ class PlacedWidget {
 
 // Tells the control's form that the shape made of its children may have changed.
 void ChildShapeChanged(TControl& control);
-// Has the control's form ask the server where its window is, before a press on the control acts
-// on the form's place (a menu opened below it).
-void RefreshFormPlace(TControl& control);
 
 std::unique_ptr<FormPeer> MakeFormPeer(TForm& form);
 std::unique_ptr<ControlPeer> MakePanelPeer(TPanel& panel);

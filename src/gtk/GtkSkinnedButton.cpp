@@ -81,7 +81,6 @@ class GtkGraphicPeer final : public GraphicPeer {
     if (event->type != GDK_BUTTON_PRESS)
       return TRUE;
     Guarded([&] {
-      RefreshFormPlace(self->control_);
       self->control_.MouseDown(MouseButtonOf(event->button), Floor(event->x), Floor(event->y));
     });
     return TRUE;
