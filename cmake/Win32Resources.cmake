@@ -12,12 +12,18 @@ set(_art_out ${CMAKE_BINARY_DIR}/art)
 tavrel_artwork(${_art_out})
 
 set(_art_rc_lines)
+# With the grain the program lays over a picture at load time (platform/Grain.h).
 foreach(name png IN ZIP_LISTS TAVREL_ARTWORK_NAMES TAVREL_ARTWORK_PNGS)
   # The resource's name: its path in capitals with every other character an underscore
   # ("/tavrel/icon.png" is TAVREL_ICON_PNG), as the backend looks it up.
   string(TOUPPER "tavrel/${name}" rc_name)
   string(REGEX REPLACE "[^A-Z0-9]" "_" rc_name "${rc_name}")
   string(APPEND _art_rc_lines "${rc_name} RCDATA \"${png}\"\n")
+endforeach()
+foreach(name file IN ZIP_LISTS TAVREL_GRAIN_NAMES TAVREL_GRAIN_FILES)
+  string(TOUPPER "tavrel/${name}" rc_name)
+  string(REGEX REPLACE "[^A-Z0-9]" "_" rc_name "${rc_name}")
+  string(APPEND _art_rc_lines "${rc_name} RCDATA \"${file}\"\n")
 endforeach()
 
 # The program file's own icon, which Explorer, the taskbar's pinned entry and the desktop shortcut
@@ -60,4 +66,4 @@ file(CONFIGURE OUTPUT ${TAVREL_WIN32_RC} @ONLY CONTENT [[
 1 ICON "@TAVREL_WIN32_ICON@"
 @_art_rc_lines@]])
 set_source_files_properties(${TAVREL_WIN32_RC} PROPERTIES OBJECT_DEPENDS
-                                                          "${TAVREL_ARTWORK_PNGS};${TAVREL_WIN32_MANIFEST};${TAVREL_WIN32_ICON}")
+                                                          "${TAVREL_ARTWORK_PNGS};${TAVREL_GRAIN_FILES};${TAVREL_WIN32_MANIFEST};${TAVREL_WIN32_ICON}")
