@@ -41,13 +41,9 @@ std::optional<std::string_view> ResourceBytes(const std::string& path) {
   return std::string_view(static_cast<const char*>(data), size);
 }
 
-struct DecodedPixels {
-  int Width = 0;
-  int Height = 0;
-  std::vector<std::uint32_t> Pixels;  // BGRA, premultiplied
-};
+}  // namespace
 
-std::optional<DecodedPixels> DecodePixels(const std::string& path) {
+std::optional<DecodedPixels> DecodeResource(const std::string& path) {
   const std::optional<std::string_view> bytes = ResourceBytes(path);
   if (!bytes)
     return std::nullopt;
@@ -84,6 +80,8 @@ std::optional<DecodedPixels> DecodePixels(const std::string& path) {
   return decoded;
 }
 
+namespace {
+
 // The grain the build left out of a picture, laid over it again where the resources hold one.
 void LayGrainOf(const std::string& path, DecodedPixels& picture) {
   const std::optional<GrainResources> names = GrainResourcesOf(path);
@@ -91,7 +89,7 @@ void LayGrainOf(const std::string& path, DecodedPixels& picture) {
     return;
   const std::optional<std::string_view> text = ResourceBytes(names->Look);
   const std::optional<GrainLook> look = text ? ParseGrainLook(*text) : std::nullopt;
-  const std::optional<DecodedPixels> cover = look ? DecodePixels(names->Cover) : std::nullopt;
+  const std::optional<DecodedPixels> cover = look ? DecodeResource(names->Cover) : std::nullopt;
   if (!cover)
     return;
   // The cover is grey, so its first byte (blue here) holds it.
@@ -104,7 +102,7 @@ void LayGrainOf(const std::string& path, DecodedPixels& picture) {
 }
 
 std::unique_ptr<Picture> Decode(const std::string& path) {
-  std::optional<DecodedPixels> decoded = DecodePixels(path);
+  std::optional<DecodedPixels> decoded = DecodeResource(path);
   if (!decoded)
     return nullptr;
   LayGrainOf(path, *decoded);
