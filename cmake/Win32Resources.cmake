@@ -12,7 +12,6 @@ set(_art_out ${CMAKE_BINARY_DIR}/art)
 tavrel_artwork(${_art_out})
 
 set(_art_rc_lines)
-# With the grain the program lays over a picture at load time (platform/Grain.h).
 foreach(name png IN ZIP_LISTS TAVREL_ARTWORK_NAMES TAVREL_ARTWORK_PNGS)
   # The resource's name: its path in capitals with every other character an underscore
   # ("/tavrel/icon.png" is TAVREL_ICON_PNG), as the backend looks it up.
@@ -20,6 +19,7 @@ foreach(name png IN ZIP_LISTS TAVREL_ARTWORK_NAMES TAVREL_ARTWORK_PNGS)
   string(REGEX REPLACE "[^A-Z0-9]" "_" rc_name "${rc_name}")
   string(APPEND _art_rc_lines "${rc_name} RCDATA \"${png}\"\n")
 endforeach()
+# What the program needs to lay a picture's grain again when it loads it (platform/Grain.h).
 foreach(name file IN ZIP_LISTS TAVREL_GRAIN_NAMES TAVREL_GRAIN_FILES)
   string(TOUPPER "tavrel/${name}" rc_name)
   string(REGEX REPLACE "[^A-Z0-9]" "_" rc_name "${rc_name}")
