@@ -21,6 +21,10 @@ endmacro()
 #   TAVREL_ARTWORK_SIZES   resource path, width and height of each ("/tavrel/enter/background.png")
 #   TAVREL_ARTWORK_2X_PNGS, TAVREL_ARTWORK_2X_NAMES, TAVREL_ARTWORK_2X_SIZES
 #                          the same for the renderings at twice the size ("enter/background@2x.png")
+#   TAVREL_GRAIN_FILES, TAVREL_GRAIN_NAMES
+#                          for each drawing with a grain layer, the grain's look and cover
+#                          ("enter/background.grain", "enter/background.cover.png"), which go
+#                          into the program beside the pictures
 function(tavrel_artwork out_dir)
   tavrel_find_renderer()
   # The renderer writes true-colour pictures; as palette pictures they take a third of the room
@@ -44,6 +48,8 @@ function(tavrel_artwork out_dir)
   set(picture_sizes)
   set(pngs_2x)
   set(names_2x)
+  set(grain_files)
+  set(grain_names)
   set(picture_sizes_2x)
   set(declarations)  # the header's body
   set(line_number 0)
@@ -75,6 +81,25 @@ function(tavrel_artwork out_dir)
     endif()
     set(png_dir ${out_dir}/${name})
     get_filename_component(png_dir ${png_dir} DIRECTORY)
+    # A drawing with a grain layer is rendered without it; the program lays it again when it loads
+    # the picture (platform/Grain.h).
+    set(render_options)
+    set(render_depends)
+    set(quantize_options)
+    # Read here, so a change of the drawing configures again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${svg})
+    file(READ ${svg} svg_text)
+    if(svg_text MATCHES "filter=\"url\\(#grain\\)\"")
+      _tavrel_grain(${svg} "${svg_text}" ${out_dir} ${name} ${width} ${height} ${artwork_list}
+                    ${line_number})
+      list(APPEND grain_files ${TAVREL_GRAIN_OUTPUTS})
+      list(APPEND grain_names ${name}.grain ${name}.cover.png)
+      set(render_options --stylesheet=${TAVREL_GRAIN_HIDDEN_CSS})
+      set(render_depends ${TAVREL_GRAIN_HIDDEN_CSS})
+      # Without dithering: the grain hides the steps of the gradients, and the picture takes
+      # much less room.
+      set(quantize_options --nofs)
+    endif()
     foreach(scale 1 2)
       math(EXPR scaled_width "${width} * ${scale}")
       math(EXPR scaled_height "${height} * ${scale}")
@@ -88,9 +113,10 @@ function(tavrel_artwork out_dir)
         OUTPUT ${png}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${png_dir}
         COMMAND ${TAVREL_RSVG_CONVERT} --width=${scaled_width} --height=${scaled_height}
-                --format=png --output=${png} ${svg}
-        COMMAND ${TAVREL_PNGQUANT} --force --speed 1 --strip --output ${png} -- ${png}
-        DEPENDS ${svg}
+                ${render_options} --format=png --output=${png} ${svg}
+        COMMAND ${TAVREL_PNGQUANT} --force --speed 1 --strip ${quantize_options} --output ${png}
+                -- ${png}
+        DEPENDS ${svg} ${render_depends}
         COMMENT "Rendering ${file} (${scaled_width} x ${scaled_height})"
         VERBATIM)
       if(scale EQUAL 1)
@@ -135,6 +161,61 @@ namespace tavrel::artwork {
   set(TAVREL_ARTWORK_2X_PNGS ${pngs_2x} PARENT_SCOPE)
   set(TAVREL_ARTWORK_2X_NAMES ${names_2x} PARENT_SCOPE)
   set(TAVREL_ARTWORK_2X_SIZES ${picture_sizes_2x} PARENT_SCOPE)
+  set(TAVREL_GRAIN_FILES ${grain_files} PARENT_SCOPE)
+  set(TAVREL_GRAIN_NAMES ${grain_names} PARENT_SCOPE)
+endfunction()
+
+# _tavrel_grain(<svg> <svg_text> <out_dir> <path> <width> <height> <list> <line>): for a drawing
+# whose layer with filter="url(#grain)" is left out of its renderings, writes what the program
+# needs to draw the layer again: <path>.grain, the filter's figures, and the rule to render
+# <path>.cover.png, how much of the layer shows through the layers above it at each designed pixel
+# (the layer white, everything above it black with its own alpha). Sets TAVREL_GRAIN_OUTPUTS to
+# both files and TAVREL_GRAIN_HIDDEN_CSS to the style sheet that leaves the layer out.
+function(_tavrel_grain svg svg_text out_dir path width height list line)
+  # The one form the program draws: fractal noise of seed 0 whose alpha alone, through the colour
+  # matrix's last row, gives the layer's alpha in a constant colour.
+  set(number "(-?[0-9]*\\.?[0-9]+)")
+  set(filter_pattern
+      "<filter id=\"grain\"[^>]*>[ \t\n]*"
+      "<feTurbulence type=\"fractalNoise\" baseFrequency=\"${number}\" "
+      "numOctaves=\"([1-8])\"/>[ \t\n]*"
+      "<feColorMatrix type=\"matrix\" values=\"0 0 0 0 ${number} +0 0 0 0 ${number} +"
+      "0 0 0 0 ${number} +0 0 0 ${number} ${number}\"/>[ \t\n]*</filter>")
+  string(CONCAT filter_pattern ${filter_pattern})
+  if(NOT svg_text MATCHES "${filter_pattern}")
+    message(FATAL_ERROR
+            "${list}:${line}: resources/art/${path}.svg uses filter=\"url(#grain)\" but its "
+            "filter \"grain\" is not a fractalNoise feTurbulence followed by a feColorMatrix "
+            "whose colour is constant and whose alpha comes from the noise's alpha alone, the "
+            "one grain the program draws (platform/Grain.h)")
+  endif()
+  set(look "grain ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4}")
+  string(APPEND look " ${CMAKE_MATCH_5} ${CMAKE_MATCH_6} ${CMAKE_MATCH_7}\n")
+  set(look_file ${out_dir}/${path}.grain)
+  file(CONFIGURE OUTPUT ${look_file} CONTENT "${look}")
+
+  set(hidden_css ${out_dir}/grain-hidden.css)
+  file(CONFIGURE OUTPUT ${hidden_css} CONTENT "[filter=\"url(#grain)\"] { display: none; }\n")
+  set(cover_css ${out_dir}/grain-cover.css)
+  string(CONCAT cover_rules
+         "[filter=\"url(#grain)\"] { filter: none; fill: #fff; stroke: none; opacity: 1; }\n"
+         "[filter=\"url(#grain)\"] ~ * { filter: brightness(0); }\n")
+  file(CONFIGURE OUTPUT ${cover_css} CONTENT "${cover_rules}")
+  set(cover ${out_dir}/${path}.cover.png)
+  get_filename_component(cover_dir ${cover} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${cover}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${cover_dir}
+    COMMAND ${TAVREL_RSVG_CONVERT} --width=${width} --height=${height} --stylesheet=${cover_css}
+            --format=png --output=${cover} ${svg}
+    # Sixteen steps of grey are more than the eye tells apart in a layer this faint.
+    COMMAND ${TAVREL_PNGQUANT} --force --speed 1 --strip --nofs --posterize 4 --output ${cover}
+            -- 16 ${cover}
+    DEPENDS ${svg} ${cover_css}
+    COMMENT "Rendering where the grain of ${path} shows"
+    VERBATIM)
+  set(TAVREL_GRAIN_OUTPUTS ${look_file} ${cover} PARENT_SCOPE)
+  set(TAVREL_GRAIN_HIDDEN_CSS ${hidden_css} PARENT_SCOPE)
 endfunction()
 
 # tavrel_render_sizes(<out_dir> <path> <size>...): renders the drawing resources/art/<path>.svg as

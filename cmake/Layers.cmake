@@ -24,6 +24,7 @@ set(TAVREL_PLATFORM_SOURCES
     ${PROJECT_SOURCE_DIR}/src/platform/Application.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/Controls.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/DesktopEntry.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/Grain.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/IdleProcess.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/Keys.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/NavigationQueue.cpp
@@ -35,6 +36,12 @@ set(TAVREL_PLATFORM_SOURCES
     ${PROJECT_SOURCE_DIR}/src/platform/TrayIconSize.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/WebAddress.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/WindowShape.cpp)
+# The loops over every pixel of a picture, at load time: made for speed where the rest is made for
+# size (the top CMakeLists.txt).
+set_source_files_properties(${PROJECT_SOURCE_DIR}/src/platform/Grain.cpp
+                            ${PROJECT_SOURCE_DIR}/src/platform/WindowShape.cpp
+                            DIRECTORY ${PROJECT_SOURCE_DIR}
+                            PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O2>)
 set(TAVREL_CORE_SOURCES
     ${PROJECT_SOURCE_DIR}/src/core/App.cpp
     ${PROJECT_SOURCE_DIR}/src/core/Channels.cpp

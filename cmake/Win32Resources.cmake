@@ -19,6 +19,12 @@ foreach(name png IN ZIP_LISTS TAVREL_ARTWORK_NAMES TAVREL_ARTWORK_PNGS)
   string(REGEX REPLACE "[^A-Z0-9]" "_" rc_name "${rc_name}")
   string(APPEND _art_rc_lines "${rc_name} RCDATA \"${png}\"\n")
 endforeach()
+# What the program needs to lay a picture's grain again when it loads it (platform/Grain.h).
+foreach(name file IN ZIP_LISTS TAVREL_GRAIN_NAMES TAVREL_GRAIN_FILES)
+  string(TOUPPER "tavrel/${name}" rc_name)
+  string(REGEX REPLACE "[^A-Z0-9]" "_" rc_name "${rc_name}")
+  string(APPEND _art_rc_lines "${rc_name} RCDATA \"${file}\"\n")
+endforeach()
 
 # The program file's own icon, which Explorer, the taskbar's pinned entry and the desktop shortcut
 # show: the program's drawing at the sizes Windows asks for, the largest kept as PNG.
@@ -60,4 +66,4 @@ file(CONFIGURE OUTPUT ${TAVREL_WIN32_RC} @ONLY CONTENT [[
 1 ICON "@TAVREL_WIN32_ICON@"
 @_art_rc_lines@]])
 set_source_files_properties(${TAVREL_WIN32_RC} PROPERTIES OBJECT_DEPENDS
-                                                          "${TAVREL_ARTWORK_PNGS};${TAVREL_WIN32_MANIFEST};${TAVREL_WIN32_ICON}")
+                                                          "${TAVREL_ARTWORK_PNGS};${TAVREL_GRAIN_FILES};${TAVREL_WIN32_MANIFEST};${TAVREL_WIN32_ICON}")

@@ -2,12 +2,51 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <string_view>
 
 #include "gtk/GLibHandles.h"
 #include "gtk/GtkToolkit.h"
 #include "platform/Application.h"
+#include "platform/Grain.h"
 
 namespace tavrel::gtk {
+
+namespace {
+
+// The grain the build left out of a picture, laid over it again where the bundle holds one; a
+// picture without it is drawn as it is.
+GdkPixbuf* WithGrain(GdkPixbuf* picture, const std::string& resource) {
+  const std::optional<GrainResources> names = GrainResourcesOf(resource);
+  if (!names)
+    return picture;
+  const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> text(
+      g_resources_lookup_data(names->Look.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr),
+      &g_bytes_unref);
+  if (!text)
+    return picture;
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(text.get(), &size));
+  const std::optional<GrainLook> look = ParseGrainLook(std::string_view(data, size));
+  const ObjectPtr<GdkPixbuf> cover(gdk_pixbuf_new_from_resource(names->Cover.c_str(), nullptr));
+  if (!look || !cover || gdk_pixbuf_get_n_channels(cover.get()) != 4 ||
+      gdk_pixbuf_get_bits_per_sample(picture) != 8)
+    return picture;
+  if (!gdk_pixbuf_get_has_alpha(picture)) {
+    GdkPixbuf* with_alpha = gdk_pixbuf_add_alpha(picture, FALSE, 0, 0, 0);
+    g_object_unref(picture);
+    picture = with_alpha;
+  }
+  LayGrain(*look,
+           {gdk_pixbuf_read_pixels(cover.get()), gdk_pixbuf_get_width(cover.get()),
+            gdk_pixbuf_get_height(cover.get()), gdk_pixbuf_get_rowstride(cover.get())},
+           names->Scale,
+           {gdk_pixbuf_get_pixels(picture), gdk_pixbuf_get_width(picture),
+            gdk_pixbuf_get_height(picture), gdk_pixbuf_get_rowstride(picture), kRgbaStraight});
+  return picture;
+}
+
+}  // namespace
 
 std::string CssColor(TColor color) {
   char text[8];
@@ -25,6 +64,8 @@ GdkPixbuf* LoadPicture(const std::string& resource) {
   // A missing picture is drawn as nothing.
   ErrorHolder error;
   GdkPixbuf* picture = gdk_pixbuf_new_from_resource(resource.c_str(), error.Out());
+  if (picture)
+    picture = WithGrain(picture, resource);
   pictures.emplace(resource, picture);
   return picture;
 }

@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 namespace tavrel::win32 {
 
@@ -26,26 +28,36 @@ std::wstring ResourceName(const std::string& path) {
 
 namespace {
 
-std::unique_ptr<Picture> Decode(const std::string& path) {
+// The bytes of an RCDATA resource, which stay mapped for the program's life.
+std::optional<std::string_view> ResourceBytes(const std::string& path) {
   HRSRC found = FindResourceW(nullptr, ResourceName(path).c_str(), MAKEINTRESOURCEW(10));
   if (!found)
-    return nullptr;
+    return std::nullopt;
   HGLOBAL loaded = LoadResource(nullptr, found);
   const DWORD size = SizeofResource(nullptr, found);
   const void* data = loaded ? LockResource(loaded) : nullptr;
   if (!data || size == 0)
-    return nullptr;
+    return std::nullopt;
+  return std::string_view(static_cast<const char*>(data), size);
+}
 
+}  // namespace
+
+std::optional<DecodedPixels> DecodeResource(const std::string& path) {
+  const std::optional<std::string_view> bytes = ResourceBytes(path);
+  if (!bytes)
+    return std::nullopt;
   ComPtr<IWICImagingFactory> factory;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                               IID_IWICImagingFactory, factory.OutVoid())))
-    return nullptr;
+    return std::nullopt;
   ComPtr<IWICStream> stream;
   ComPtr<IWICBitmapDecoder> decoder;
   ComPtr<IWICBitmapFrameDecode> frame;
   ComPtr<IWICFormatConverter> converter;
   if (FAILED(factory->CreateStream(stream.Out())) ||
-      FAILED(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(data)), size)) ||
+      FAILED(stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes->data())),
+                                          static_cast<DWORD>(bytes->size()))) ||
       FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
                                               decoder.Out())) ||
       FAILED(decoder->GetFrame(0, frame.Out())) ||
@@ -53,20 +65,51 @@ std::unique_ptr<Picture> Decode(const std::string& path) {
       FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA,
                                    WICBitmapDitherTypeNone, nullptr, 0.0,
                                    WICBitmapPaletteTypeCustom)))
-    return nullptr;
+    return std::nullopt;
   UINT width = 0;
   UINT height = 0;
   if (FAILED(converter->GetSize(&width, &height)) || width == 0 || height == 0)
-    return nullptr;
+    return std::nullopt;
+  DecodedPixels decoded;
+  decoded.Width = static_cast<int>(width);
+  decoded.Height = static_cast<int>(height);
+  decoded.Pixels.resize(static_cast<std::size_t>(width) * height);
+  if (FAILED(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(decoded.Pixels.size() * 4),
+                                   reinterpret_cast<BYTE*>(decoded.Pixels.data()))))
+    return std::nullopt;
+  return decoded;
+}
 
-  auto picture = std::make_unique<Picture>();
-  picture->Width = static_cast<int>(width);
-  picture->Height = static_cast<int>(height);
-  picture->Pixels.resize(static_cast<std::size_t>(width) * height);
-  if (FAILED(converter->CopyPixels(nullptr, width * 4,
-                                   static_cast<UINT>(picture->Pixels.size() * 4),
-                                   reinterpret_cast<BYTE*>(picture->Pixels.data()))))
+namespace {
+
+// The grain the build left out of a picture, laid over it again where the resources hold one.
+void LayGrainOf(const std::string& path, DecodedPixels& picture) {
+  const std::optional<GrainResources> names = GrainResourcesOf(path);
+  if (!names)
+    return;
+  const std::optional<std::string_view> text = ResourceBytes(names->Look);
+  const std::optional<GrainLook> look = text ? ParseGrainLook(*text) : std::nullopt;
+  const std::optional<DecodedPixels> cover = look ? DecodeResource(names->Cover) : std::nullopt;
+  if (!cover)
+    return;
+  // The cover is grey, so its first byte (blue here) holds it.
+  LayGrain(*look,
+           {reinterpret_cast<const std::uint8_t*>(cover->Pixels.data()), cover->Width,
+            cover->Height, cover->Width * 4},
+           names->Scale,
+           {reinterpret_cast<std::uint8_t*>(picture.Pixels.data()), picture.Width, picture.Height,
+            picture.Width * 4, kBgraPremultiplied});
+}
+
+std::unique_ptr<Picture> Decode(const std::string& path) {
+  std::optional<DecodedPixels> decoded = DecodeResource(path);
+  if (!decoded)
     return nullptr;
+  LayGrainOf(path, *decoded);
+  auto picture = std::make_unique<Picture>();
+  picture->Width = decoded->Width;
+  picture->Height = decoded->Height;
+  picture->Pixels = std::move(decoded->Pixels);
 
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;

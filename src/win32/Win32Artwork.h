@@ -7,6 +7,8 @@
 #include "win32/Win32Compat.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace tavrel::win32 {
@@ -21,8 +23,18 @@ struct Picture {
 // The resource's name as the build gives it: "/tavrel/icon.png" is TAVREL_ICON_PNG.
 [[nodiscard]] std::wstring ResourceName(const std::string& path);
 
-// The decoded picture, kept for the program's life; null when the resource is missing or not a
-// picture.
+// A PNG resource's pixels as stored, BGRA with premultiplied alpha, before the grain the build
+// left out of a picture is laid over them (platform/Grain.h); nothing when the resource is
+// missing or not a picture.
+struct DecodedPixels {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint32_t> Pixels;
+};
+[[nodiscard]] std::optional<DecodedPixels> DecodeResource(const std::string& path);
+
+// The decoded picture, with its grain where it has one, kept for the program's life; null when
+// the resource is missing or not a picture.
 [[nodiscard]] const Picture* LoadPicture(const TBitmap& bitmap);
 
 // Draws the picture at (x, y) at its own size (or stretched to width x height) with its alpha.

@@ -7,6 +7,7 @@
 
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/Grain.h"
 #include "platform/Keys.h"
 #include "platform/Messages.h"
 #include "platform/Peers.h"

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +37,49 @@ TEST(Win32Artwork, EveryPictureIsInTheProgramAtItsDesignedSize) {
     EXPECT_EQ(picture->Height, bitmap->Height);
   }
   EXPECT_EQ(LoadPicture({"/tavrel/absent.png", 1, 1}), nullptr);
+}
+
+// The launcher's background comes without its grain and gets it when it is loaded: where the
+// layer shows fully, each colour moves toward the layer's (red 196, green 166, blue 129) by the
+// noise's alpha at the picture's own alpha, the alpha itself unchanged; under the opaque layers
+// (cover 0) nothing changes.
+TEST(Win32Artwork, TheBackgroundGetsItsGrainWhenLoaded) {
+  const std::optional<DecodedPixels> stored = DecodeResource(artwork::kEnterBackground.Resource);
+  const std::optional<DecodedPixels> cover = DecodeResource("/tavrel/enter/background.cover.png");
+  const std::optional<GrainLook> look = ParseGrainLook("grain 0.9 2 0.55 0.38 0.22 -0.6 0.38");
+  const Picture* loaded = LoadPicture(artwork::kEnterBackground);
+  ASSERT_TRUE(stored && cover && look && loaded);
+  ASSERT_EQ(loaded->Pixels.size(), stored->Pixels.size());
+  ASSERT_EQ(cover->Width, loaded->Width);
+  int grained = 0;
+  int moved_under_cover = 0;
+  for (int y = 0; y < loaded->Height; ++y) {
+    for (int x = 0; x < loaded->Width; ++x) {
+      const auto i = static_cast<std::size_t>(y) * static_cast<std::size_t>(loaded->Width) +
+                     static_cast<std::size_t>(x);
+      const std::uint32_t before = stored->Pixels[i];
+      const std::uint32_t after = loaded->Pixels[i];
+      ASSERT_EQ(after >> 24, before >> 24) << "alpha at " << x << "," << y;
+      const std::uint32_t shown = cover->Pixels[i] & 0xFF;
+      if (shown == 0) {
+        moved_under_cover += after == before ? 0 : 1;
+        continue;
+      }
+      if (shown != 0xFF || (before >> 24) != 0xFF) {
+        continue;
+      }
+      const double alpha = GrainAlpha(*look, x, y, 1) / 255.;
+      const double layer[] = {129, 166, 196};  // blue, green, red
+      for (int c = 0; c < 3; ++c) {
+        const double was = static_cast<double>((before >> (8 * c)) & 0xFF);
+        const double is = static_cast<double>((after >> (8 * c)) & 0xFF);
+        EXPECT_NEAR(is, was + alpha * (layer[c] - was), 1.0) << x << "," << y << " byte " << c;
+      }
+      grained += after == before ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(moved_under_cover, 0);
+  EXPECT_GT(grained, 10000) << "the grain shows on hardly any pixel";
 }
 
 class WindowTest : public testing::Test {

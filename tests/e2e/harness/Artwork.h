@@ -5,17 +5,23 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "harness/XSession.h"
+#include "platform/Grain.h"
 
 namespace tavrel::e2e {
 
-// A picture the build rendered, read from the build's artwork folder.
+// A picture the build rendered, read from the build's artwork folder, as the program draws it: with
+// the grain the build leaves out of a picture laid over it again.
 struct Picture {
   explicit Picture(const std::string& path)
       : pixbuf(gdk_pixbuf_new_from_file((std::string{TAVREL_E2E_ART_DIR} + "/" + path).c_str(),
-                                        nullptr)) {}
+                                        nullptr)) {
+    WithGrain(path);
+  }
   ~Picture() {
     if (pixbuf) {
       g_object_unref(pixbuf);
@@ -40,6 +46,34 @@ struct Picture {
   }
 
   GdkPixbuf* pixbuf;
+
+ private:
+  void WithGrain(const std::string& path) {
+    const std::optional<GrainResources> names = GrainResourcesOf("/" + path);
+    if (!pixbuf || !names || gdk_pixbuf_get_n_channels(pixbuf) != 4) {
+      return;
+    }
+    const std::string folder = TAVREL_E2E_ART_DIR;
+    gchar* text = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents((folder + names->Look).c_str(), &text, &size, nullptr)) {
+      return;
+    }
+    const std::optional<GrainLook> look = ParseGrainLook(std::string_view(text, size));
+    g_free(text);
+    GdkPixbuf* cover = gdk_pixbuf_new_from_file((folder + names->Cover).c_str(), nullptr);
+    if (look && cover && gdk_pixbuf_get_n_channels(cover) == 4) {
+      LayGrain(*look,
+               {gdk_pixbuf_read_pixels(cover), gdk_pixbuf_get_width(cover),
+                gdk_pixbuf_get_height(cover), gdk_pixbuf_get_rowstride(cover)},
+               names->Scale,
+               {gdk_pixbuf_get_pixels(pixbuf), Width(), Height(), gdk_pixbuf_get_rowstride(pixbuf),
+                kRgbaStraight});
+    }
+    if (cover) {
+      g_object_unref(cover);
+    }
+  }
 };
 
 // How many opaque pixels of the picture differ from the shot's where the picture's top-left
