@@ -22,6 +22,7 @@
 #include "gtk/GtkPeers.h"
 #include "gtk/GtkScriptWindow.h"
 #include "gtk/GtkToolkit.h"
+#include "gtk/GtkWebContext.h"
 #include "platform/Application.h"
 #include "platform/IdleProcess.h"
 #include "platform/NavigationQueue.h"
@@ -47,12 +48,17 @@ class GtkBrowserPeer final : public BrowserPeer {
             [this](GtkWidget* view) { Wire(view); }, this),
         queue_({[this](const NavigationQueue::Navigation& navigation) { Load(navigation); },
                 [this] { webkit_web_view_stop_loading(view_.Web()); }}) {
-    if (launchers_)
+    if (launchers_) {
       ShowBanner();
+    } else {
+      SetGameProcessStarter([this] { StartProcess(); });
+    }
   }
 
   ~GtkBrowserPeer() override {
     *alive_ = false;
+    if (!launchers_)
+      SetGameProcessStarter({});
     if (flush_idle_)
       g_source_remove(flush_idle_);
     if (replace_idle_)
@@ -85,11 +91,22 @@ class GtkBrowserPeer final : public BrowserPeer {
     if (!launchers_ && !started_) {
       GtkWidget* window = gtk_widget_get_toplevel(view_.Widget());
       const bool shown = gtk_widget_is_toplevel(window) && gtk_widget_get_visible(window);
-      if (url == kBlankPage && !shown)
+      if (url == kBlankPage && !shown) {
+        blank_put_off_ = true;
         return;
+      }
       started_ = true;
+      GameProcessStarted();
     }
     queue_.Navigate(url, request);
+  }
+
+  // The blank page put off above loads now, which starts the game's process ahead of the game.
+  void StartProcess() {
+    if (started_ || !blank_put_off_)
+      return;
+    started_ = true;
+    Guarded([&] { queue_.Navigate(kBlankPage, nullptr); });
   }
 
   void Stop() override {
@@ -165,8 +182,11 @@ class GtkBrowserPeer final : public BrowserPeer {
     g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
     g_signal_connect(view, "unmap", G_CALLBACK(OnUnmap), this);
-    if (launchers_)
+    if (launchers_) {
       g_signal_connect(view, "map", G_CALLBACK(OnMap), this);
+      g_signal_connect(view, "button-press-event", G_CALLBACK(OnPlayerInput), this);
+      g_signal_connect(view, "key-press-event", G_CALLBACK(OnPlayerInput), this);
+    }
     if (!launchers_) {
       g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(OnResponsiveness),
                        this);
@@ -407,6 +427,11 @@ class GtkBrowserPeer final : public BrowserPeer {
     self->EndProcessWhenIdle();
   }
 
+  static gboolean OnPlayerInput(GtkWidget*, GdkEvent*, gpointer) {
+    Guarded([] { PlayerInputAtLogin(); });
+    return FALSE;
+  }
+
   static void OnMap(GtkWidget*, gpointer data) {
     static_cast<GtkBrowserPeer*>(data)->shown_ = true;
   }
@@ -444,6 +469,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     // Ended to make way for the navigation that is loading now.
     if (!self->view_.ProcessEnded(reason))
       return;
+    WebProcessKilled();
     self->unanswered_.reset();
     self->queue_.LoadAbandoned();
     if (!self->replace_idle_) {
@@ -587,10 +613,11 @@ class GtkBrowserPeer final : public BrowserPeer {
   bool load_failed_ = false;
   std::string last_address_;  // the page asked for or shown last, never our own
   guint replace_idle_ = 0;
-  guint idle_end_ = 0;       // the launcher's check for a process it no longer needs
-  bool shown_ = false;       // the launcher's page has been on the screen
-  bool end_untold_ = false;  // the page saying the process ended loads; the form hears after
-  bool started_ = false;     // the game's window has been shown or asked for a page
+  guint idle_end_ = 0;          // the launcher's check for a process it no longer needs
+  bool shown_ = false;          // the launcher's page has been on the screen
+  bool end_untold_ = false;     // the page saying the process ended loads; the form hears after
+  bool started_ = false;        // the game's window has been shown or asked for a page
+  bool blank_put_off_ = false;  // the hidden game window's first blank page waits for a start
   // The game page's navigation asked of the engine that its process has not yet taken up.
   std::optional<NavigationQueue::Navigation> unanswered_;
   guint flush_idle_ = 0;
