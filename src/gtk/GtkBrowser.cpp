@@ -112,6 +112,7 @@ class GtkBrowserPeer final : public BrowserPeer {
   void Stop() override {
     EndPaintWait();
     unanswered_.reset();
+    owed_.reset();
     queue_.Stop();
   }
 
@@ -204,6 +205,12 @@ class GtkBrowserPeer final : public BrowserPeer {
     // saying it stopped.
     if (view_.Dead())
       ReplaceView();
+    // The engine, loading that page in a new process, would lose a load asked for meanwhile.
+    if (notice_loading_) {
+      owed_ = navigation;
+      return;
+    }
+    owed_.reset();
     if (!launchers_)
       unanswered_ = navigation;
     if (view_.RenewalDue(SentWithBody(navigation.Request), queue_.Deciding())) {
@@ -355,8 +362,10 @@ class GtkBrowserPeer final : public BrowserPeer {
           } else if (self->queue_.AwaitingBlank() && !webkit_web_view_is_loading(view)) {
             self->queue_.Release();
           }
-          if (std::exchange(self->end_untold_, false))
+          if (std::exchange(self->notice_loading_, false)) {
+            self->LoadOwed();
             self->browser_.ProcessEnded();
+          }
           self->EndProcessWhenIdle();
           break;
         }
@@ -470,7 +479,11 @@ class GtkBrowserPeer final : public BrowserPeer {
     if (!self->view_.ProcessEnded(reason))
       return;
     WebProcessKilled();
-    self->unanswered_.reset();
+    // A navigation sent to the process that it never took up (the hand-off's, say, when the
+    // process died just before the engine could tell) goes to the new view in place of the page
+    // saying the page stopped: it never reached the server, and nothing else would ask for it.
+    if (self->unanswered_)
+      self->owed_ = std::exchange(self->unanswered_, {});
     self->queue_.LoadAbandoned();
     if (!self->replace_idle_) {
       self->replace_idle_ = g_idle_add(
@@ -532,22 +545,34 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
   void ReplaceView() {
-    end_untold_ = false;
+    notice_loading_ = false;
     EndPaintWait();
     view_.Replace();
+  }
+
+  void LoadOwed() {
+    if (owed_) {
+      const NavigationQueue::Navigation navigation = *std::exchange(owed_, {});
+      Load(navigation);
+    }
   }
 
   void ShowStopped() {
     if (!view_.Dead())
       return;
+    if (owed_) {
+      LoadOwed();
+      return;
+    }
     ReplaceView();
     if (!last_address_.empty() && last_address_ != kBlankPage) {
       const std::string page = StoppedPage(last_address_, view_.EndReason());
       webkit_web_view_load_alternate_html(view_.Web(), page.c_str(), last_address_.c_str(),
                                           nullptr);
-      // The form hears of the end once the page saying so is there: a load asked for while the
-      // engine still loads that page in a new process is lost to it.
-      end_untold_ = true;
+      // The form hears of the end once the page saying so is there, and a navigation asked for
+      // meanwhile waits for it: a load asked for while the engine still loads that page in a new
+      // process is lost to it.
+      notice_loading_ = true;
       return;
     }
     browser_.ProcessEnded();
@@ -613,13 +638,18 @@ class GtkBrowserPeer final : public BrowserPeer {
   bool load_failed_ = false;
   std::string last_address_;  // the page asked for or shown last, never our own
   guint replace_idle_ = 0;
-  guint idle_end_ = 0;          // the launcher's check for a process it no longer needs
-  bool shown_ = false;          // the launcher's page has been on the screen
-  bool end_untold_ = false;     // the page saying the process ended loads; the form hears after
+  guint idle_end_ = 0;  // the launcher's check for a process it no longer needs
+  bool shown_ = false;  // the launcher's page has been on the screen
+  // The page saying the process ended loads; the form hears of the end, and a navigation asked for
+  // meanwhile loads, once it is there.
+  bool notice_loading_ = false;
   bool started_ = false;        // the game's window has been shown or asked for a page
   bool blank_put_off_ = false;  // the hidden game window's first blank page waits for a start
   // The game page's navigation asked of the engine that its process has not yet taken up.
   std::optional<NavigationQueue::Navigation> unanswered_;
+  // A navigation the view still owes: one the dead process never took up, loaded by the new view
+  // in place of the page saying the process ended, or one asked for while that page loads.
+  std::optional<NavigationQueue::Navigation> owed_;
   guint flush_idle_ = 0;
   unsigned paint_wait_ = 0;  // numbers the waits for a blank page to be painted
   bool awaiting_paint_ = false;
