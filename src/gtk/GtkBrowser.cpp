@@ -481,9 +481,11 @@ class GtkBrowserPeer final : public BrowserPeer {
     WebProcessKilled();
     // A navigation sent to the process that it never took up (the hand-off's, say, when the
     // process died just before the engine could tell) goes to the new view in place of the page
-    // saying the page stopped: it never reached the server, and nothing else would ask for it.
-    if (self->unanswered_)
-      self->owed_ = std::exchange(self->unanswered_, {});
+    // saying the page stopped: it never reached the server, and nothing else would ask for it. A
+    // blank page is what the new view shows anyway; it would only start a process.
+    if (self->unanswered_ && self->unanswered_->Url != kBlankPage)
+      self->owed_ = std::move(self->unanswered_);
+    self->unanswered_.reset();
     self->queue_.LoadAbandoned();
     if (!self->replace_idle_) {
       self->replace_idle_ = g_idle_add(
