@@ -1,8 +1,9 @@
 // Compares the client with surf, a minimal browser on the same engine, on the same loopback
 // pages: start to login page loaded, memory of the process tree and its idle processor time at
-// the login screen, the submit of the login form to the game page loaded (the client hands over
-// to its game window, surf posts the same form straight to the game page), and memory and idle
-// processor time at the game screen. Runs alternate between the two, each in a
+// the login screen, memory once the player has typed the login (clicked the name field, typed a
+// name and a password through the X server), the player's Enter to the game page loaded (the
+// client hands over to its game window, surf posts the same form straight to the game page), and
+// memory and idle processor time at the game screen. Runs alternate between the two, each in a
 // fresh home; figures are medians. Then the client reloads its game page with F5 many times and
 // the growth of its memory is printed.
 // Usage: compare_bench <client program> <shipped program> [runs] [reloads]
@@ -34,6 +35,13 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kSettle{2000};
 // How long a screen is watched for the processor time it takes while nothing happens.
 constexpr std::chrono::milliseconds kIdle{10000};
+// A quick typist's pace, about 80 words a minute.
+constexpr std::chrono::milliseconds kKeystroke{150};
+// Where the launcher's browser shows its page, in its window.
+constexpr int kPanelLeft = 370;
+constexpr int kPanelTop = 195;
+constexpr int kPanelWidth = 675;
+constexpr int kPanelHeight = 360;
 
 std::string Address(const std::string& path) {
   return "http://127.0.0.1:" + std::to_string(TAVREL_E2E_PORT) + path;
@@ -49,19 +57,21 @@ T Median(std::vector<T> values) {
   return values.empty() ? T{} : values[values.size() / 2];
 }
 
-// The login page tells the server when it has loaded, then waits for the server's word before
-// it submits its form, so that memory is read at a quiet login screen.
+// The login page tells the server when it has loaded. The player clicks its name field, types a
+// name, Tab and a password at a quick typist's pace and sends the form with Enter, through the X
+// server as a hand would; the fields fill the page's two halves so that a click finds them.
 Page LoginPage(const std::string& action) {
   return {
       "<!DOCTYPE html><html><head><title>Login</title></head>"
       "<body style='background:#3cb371'><p>Login</p>"
       "<form id=f method=post action='" +
       action +
-      "'><input name=user value=player><input name=password value=secret></form>"
-      "<script>addEventListener('load', () => {"
-      "fetch('/loaded/login', {cache: 'no-store'})"
-      ".then(() => fetch('/go', {cache: 'no-store'}))"
-      ".then(() => document.getElementById('f').submit());});</script></body></html>"};
+      "'><input name=user style='position:fixed;left:0;top:0;width:100%;height:50%'>"
+      "<input name=password type=password "
+      "style='position:fixed;left:0;top:50%;width:100%;height:50%'>"
+      "<input type=submit style='position:fixed;right:0;bottom:0;width:2px;height:2px'></form>"
+      "<script>addEventListener('load', () => "
+      "fetch('/loaded/login', {cache: 'no-store'}));</script></body></html>"};
 }
 
 Page GamePage() {
@@ -80,6 +90,7 @@ struct Run {
   double StartToLogin = 0;
   GroupMemory AtLogin;
   double IdleAtLogin = 0;  // per cent of one core
+  GroupMemory WhileTyping;
   double Handoff = 0;
   GroupMemory AtGame;
   double IdleAtGame = 0;
@@ -87,7 +98,7 @@ struct Run {
 
 struct Figures {
   std::vector<double> start_to_request, start_to_login, handoff, idle_login, idle_game;
-  std::vector<long> rss_kb, pss_kb, game_rss_kb, game_pss_kb;
+  std::vector<long> rss_kb, pss_kb, typing_rss_kb, typing_pss_kb, game_rss_kb, game_pss_kb;
   std::vector<int> processes, game_processes;
   void Add(const Run& run) {
     start_to_request.push_back(run.StartToRequest);
@@ -97,6 +108,8 @@ struct Figures {
     pss_kb.push_back(run.AtLogin.ProportionalKb);
     processes.push_back(run.AtLogin.Processes);
     idle_login.push_back(run.IdleAtLogin);
+    typing_rss_kb.push_back(run.WhileTyping.ResidentKb);
+    typing_pss_kb.push_back(run.WhileTyping.ProportionalKb);
     game_rss_kb.push_back(run.AtGame.ResidentKb);
     game_pss_kb.push_back(run.AtGame.ProportionalKb);
     game_processes.push_back(run.AtGame.Processes);
@@ -158,8 +171,6 @@ std::optional<Run> RunOnce(const std::string& name, const std::filesystem::path&
   server.Route("/game/bench", GamePage());
   server.Route("/loaded/login", {"", "text/plain"});
   server.Route("/loaded/game", {"", "text/plain"});
-  server.Route("/go", {"", "text/plain"});
-  server.Hold("/go");
 
   Launch launch = SandboxedLaunch(sandbox, executable, VirtualScreen::Shared().Display(),
                                   sandbox.Root() / (name + ".log"));
@@ -180,10 +191,42 @@ std::optional<Run> RunOnce(const std::string& name, const std::filesystem::path&
   run.AtLogin = ReadGroupMemory(program.Pid());
   run.IdleAtLogin = IdleCpu(program.Pid(), name + " login");
 
-  if (!WaitFor([&] { return Count(server, "/go") > 0; }))
-    return fail("the login page did not ask to go on");
+  // The page: the launcher's panel in its window, or surf's whole window.
+  std::optional<WindowState> window;
+  if (!WaitFor([&] {
+        if (name == "client") {
+          window = x.FindWindow(program.Pid(), "Form1");
+        } else {
+          const auto windows = x.WindowsOf(program.Pid());
+          const auto shown = std::find_if(windows.begin(), windows.end(),
+                                          [](const WindowState& w) { return w.Viewable; });
+          window = shown == windows.end() ? std::nullopt : std::optional{*shown};
+        }
+        return window && window->Viewable;
+      }))
+    return fail("the login window is not on screen");
+  int page_x = window->Left;
+  int page_y = window->Top;
+  int page_width = window->Width;
+  int page_height = window->Height;
+  if (name == "client") {
+    page_x += kPanelLeft;
+    page_y += kPanelTop;
+    page_width = kPanelWidth;
+    page_height = kPanelHeight;
+  }
+  x.Click(page_x + page_width / 2, page_y + page_height / 4);
+  for (const char key : std::string{"player\tsecret"}) {
+    (void)WaitFor([] { return false; }, kKeystroke);
+    if (key == '\t') {
+      x.PressKeys({"Tab"});
+    } else {
+      x.Type(std::string(1, key));
+    }
+  }
+  run.WhileTyping = ReadGroupMemory(program.Pid());
   const Clock::time_point submit = Clock::now();
-  server.Release("/go");
+  x.PressKeys({"Return"});
   if (!WaitFor([&] { return Count(server, "/loaded/game") > 0; }))
     return fail("the game page did not load");
   run.Handoff = Seconds(submit, *Arrival(server, "/loaded/game"));
@@ -303,6 +346,12 @@ int main(int argc, char** argv) {
   Row("processes", Median(ours.processes), Median(theirs.processes), "");
   Row("idle processor time at the login screen", Median(ours.idle_login), Median(theirs.idle_login),
       "% of a core");
+  Row("RSS as the player has typed the login",
+      static_cast<double>(Median(ours.typing_rss_kb)) / 1024.0,
+      static_cast<double>(Median(theirs.typing_rss_kb)) / 1024.0, "MB");
+  Row("PSS as the player has typed the login",
+      static_cast<double>(Median(ours.typing_pss_kb)) / 1024.0,
+      static_cast<double>(Median(theirs.typing_pss_kb)) / 1024.0, "MB");
   Row("login form submitted -> game page loaded", Median(ours.handoff), Median(theirs.handoff),
       "s");
   Row("RSS of the process tree at the game screen",

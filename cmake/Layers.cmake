@@ -24,6 +24,7 @@ set(TAVREL_PLATFORM_SOURCES
     ${PROJECT_SOURCE_DIR}/src/platform/Application.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/Controls.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/DesktopEntry.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/GameProcessStart.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/Grain.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/IdleProcess.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/Keys.cpp

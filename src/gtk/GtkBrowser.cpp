@@ -22,6 +22,7 @@
 #include "gtk/GtkPeers.h"
 #include "gtk/GtkScriptWindow.h"
 #include "gtk/GtkToolkit.h"
+#include "gtk/GtkWebContext.h"
 #include "platform/Application.h"
 #include "platform/IdleProcess.h"
 #include "platform/NavigationQueue.h"
@@ -47,12 +48,17 @@ class GtkBrowserPeer final : public BrowserPeer {
             [this](GtkWidget* view) { Wire(view); }, this),
         queue_({[this](const NavigationQueue::Navigation& navigation) { Load(navigation); },
                 [this] { webkit_web_view_stop_loading(view_.Web()); }}) {
-    if (launchers_)
+    if (launchers_) {
       ShowBanner();
+    } else {
+      SetGameProcessStarter([this] { StartProcess(); });
+    }
   }
 
   ~GtkBrowserPeer() override {
     *alive_ = false;
+    if (!launchers_)
+      SetGameProcessStarter({});
     if (flush_idle_)
       g_source_remove(flush_idle_);
     if (replace_idle_)
@@ -85,16 +91,28 @@ class GtkBrowserPeer final : public BrowserPeer {
     if (!launchers_ && !started_) {
       GtkWidget* window = gtk_widget_get_toplevel(view_.Widget());
       const bool shown = gtk_widget_is_toplevel(window) && gtk_widget_get_visible(window);
-      if (url == kBlankPage && !shown)
+      if (url == kBlankPage && !shown) {
+        blank_put_off_ = true;
         return;
+      }
       started_ = true;
+      GameProcessStarted();
     }
     queue_.Navigate(url, request);
+  }
+
+  // The blank page put off above loads now, which starts the game's process ahead of the game.
+  void StartProcess() {
+    if (started_ || !blank_put_off_)
+      return;
+    started_ = true;
+    Guarded([&] { queue_.Navigate(kBlankPage, nullptr); });
   }
 
   void Stop() override {
     EndPaintWait();
     unanswered_.reset();
+    owed_.reset();
     queue_.Stop();
   }
 
@@ -165,8 +183,11 @@ class GtkBrowserPeer final : public BrowserPeer {
     g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
     g_signal_connect(view, "unmap", G_CALLBACK(OnUnmap), this);
-    if (launchers_)
+    if (launchers_) {
       g_signal_connect(view, "map", G_CALLBACK(OnMap), this);
+      g_signal_connect(view, "button-press-event", G_CALLBACK(OnPlayerInput), this);
+      g_signal_connect(view, "key-press-event", G_CALLBACK(OnPlayerInput), this);
+    }
     if (!launchers_) {
       g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(OnResponsiveness),
                        this);
@@ -184,6 +205,12 @@ class GtkBrowserPeer final : public BrowserPeer {
     // saying it stopped.
     if (view_.Dead())
       ReplaceView();
+    // The engine, loading that page in a new process, would lose a load asked for meanwhile.
+    if (notice_loading_) {
+      owed_ = navigation;
+      return;
+    }
+    owed_.reset();
     if (!launchers_)
       unanswered_ = navigation;
     if (view_.RenewalDue(SentWithBody(navigation.Request), queue_.Deciding())) {
@@ -335,8 +362,10 @@ class GtkBrowserPeer final : public BrowserPeer {
           } else if (self->queue_.AwaitingBlank() && !webkit_web_view_is_loading(view)) {
             self->queue_.Release();
           }
-          if (std::exchange(self->end_untold_, false))
+          if (std::exchange(self->notice_loading_, false)) {
+            self->LoadOwed();
             self->browser_.ProcessEnded();
+          }
           self->EndProcessWhenIdle();
           break;
         }
@@ -407,6 +436,11 @@ class GtkBrowserPeer final : public BrowserPeer {
     self->EndProcessWhenIdle();
   }
 
+  static gboolean OnPlayerInput(GtkWidget*, GdkEvent*, gpointer) {
+    Guarded([] { PlayerInputAtLogin(); });
+    return FALSE;
+  }
+
   static void OnMap(GtkWidget*, gpointer data) {
     static_cast<GtkBrowserPeer*>(data)->shown_ = true;
   }
@@ -444,6 +478,13 @@ class GtkBrowserPeer final : public BrowserPeer {
     // Ended to make way for the navigation that is loading now.
     if (!self->view_.ProcessEnded(reason))
       return;
+    WebProcessKilled();
+    // A navigation sent to the process that it never took up (the hand-off's, say, when the
+    // process died just before the engine could tell) goes to the new view in place of the page
+    // saying the page stopped: it never reached the server, and nothing else would ask for it. A
+    // blank page is what the new view shows anyway; it would only start a process.
+    if (self->unanswered_ && self->unanswered_->Url != kBlankPage)
+      self->owed_ = std::move(self->unanswered_);
     self->unanswered_.reset();
     self->queue_.LoadAbandoned();
     if (!self->replace_idle_) {
@@ -506,22 +547,34 @@ class GtkBrowserPeer final : public BrowserPeer {
   }
 
   void ReplaceView() {
-    end_untold_ = false;
+    notice_loading_ = false;
     EndPaintWait();
     view_.Replace();
+  }
+
+  void LoadOwed() {
+    if (owed_) {
+      const NavigationQueue::Navigation navigation = *std::exchange(owed_, {});
+      Load(navigation);
+    }
   }
 
   void ShowStopped() {
     if (!view_.Dead())
       return;
+    if (owed_) {
+      LoadOwed();
+      return;
+    }
     ReplaceView();
     if (!last_address_.empty() && last_address_ != kBlankPage) {
       const std::string page = StoppedPage(last_address_, view_.EndReason());
       webkit_web_view_load_alternate_html(view_.Web(), page.c_str(), last_address_.c_str(),
                                           nullptr);
-      // The form hears of the end once the page saying so is there: a load asked for while the
-      // engine still loads that page in a new process is lost to it.
-      end_untold_ = true;
+      // The form hears of the end once the page saying so is there, and a navigation asked for
+      // meanwhile waits for it: a load asked for while the engine still loads that page in a new
+      // process is lost to it.
+      notice_loading_ = true;
       return;
     }
     browser_.ProcessEnded();
@@ -587,12 +640,18 @@ class GtkBrowserPeer final : public BrowserPeer {
   bool load_failed_ = false;
   std::string last_address_;  // the page asked for or shown last, never our own
   guint replace_idle_ = 0;
-  guint idle_end_ = 0;       // the launcher's check for a process it no longer needs
-  bool shown_ = false;       // the launcher's page has been on the screen
-  bool end_untold_ = false;  // the page saying the process ended loads; the form hears after
-  bool started_ = false;     // the game's window has been shown or asked for a page
+  guint idle_end_ = 0;  // the launcher's check for a process it no longer needs
+  bool shown_ = false;  // the launcher's page has been on the screen
+  // The page saying the process ended loads; the form hears of the end, and a navigation asked for
+  // meanwhile loads, once it is there.
+  bool notice_loading_ = false;
+  bool started_ = false;        // the game's window has been shown or asked for a page
+  bool blank_put_off_ = false;  // the hidden game window's first blank page waits for a start
   // The game page's navigation asked of the engine that its process has not yet taken up.
   std::optional<NavigationQueue::Navigation> unanswered_;
+  // A navigation the view still owes: one the dead process never took up, loaded by the new view
+  // in place of the page saying the process ended, or one asked for while that page loads.
+  std::optional<NavigationQueue::Navigation> owed_;
   guint flush_idle_ = 0;
   unsigned paint_wait_ = 0;  // numbers the waits for a blank page to be painted
   bool awaiting_paint_ = false;

@@ -9,6 +9,7 @@
 #include "gtk/GLibHandles.h"
 #include "gtk/GtkStores.h"
 #include "platform/Controls.h"
+#include "platform/GameProcessStart.h"
 
 namespace tavrel::gtk {
 
@@ -162,6 +163,28 @@ GtkWidget* NewViewInProcessGroup(WebProcessGroup group) {
   GtkWidget* view = webkit_web_view_new_with_context(SharedWebContext());
   anchor = view;
   return view;
+}
+
+namespace {
+GameProcessStart g_game_start;
+std::function<void()> g_game_starter;
+}  // namespace
+
+void SetGameProcessStarter(std::function<void()> start) {
+  g_game_starter = std::move(start);
+}
+
+void GameProcessStarted() {
+  g_game_start.Started();
+}
+
+void WebProcessKilled() {
+  g_game_start.ProcessKilled();
+}
+
+void PlayerInputAtLogin() {
+  if (g_game_starter && g_game_start.PlayerInput())
+    g_game_starter();
 }
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
+
 namespace tavrel::gtk {
 
 // The context every view of the program uses; its data and cache live in the user's data and
@@ -28,6 +30,15 @@ void WarmUpWebProcess();
 // while its process lives, else on the group's anchor, the view made when the group had none and
 // still alive; without one, the new view starts a process of its own and becomes the anchor.
 [[nodiscard]] GtkWidget* NewViewInProcessGroup(WebProcessGroup group);
+// How the game's browser starts its web process ahead of the game (empty: it cannot now), and
+// the player's key press or click in the launcher's page, which starts it the first time.
+void SetGameProcessStarter(std::function<void()> start);
+void GameProcessStarted();
+void PlayerInputAtLogin();
+// A web process of the program ended other than by the program's own hand: the game's process
+// then waits for the hand-off.
+void WebProcessKilled();
+
 // Marks a view as one on the launcher's web process, and tells whether a view is, so that the
 // windows its pages open are known to be there too.
 void MarkLauncherProcessView(GtkWidget* view);

@@ -1,8 +1,9 @@
-// The launcher as the player sees and uses it: the login page inside its shaped window, and the
-// close button that ends the program.
+// The launcher as the player sees and uses it: the login page inside its shaped window, the close
+// button that ends the program, and the game's web process started by the player's first click.
 #include <string>
 
 #include "harness/E2eTest.h"
+#include "harness/WebProcesses.h"
 
 namespace tavrel::e2e {
 namespace {
@@ -66,6 +67,26 @@ TEST_F(Launcher, CloseButtonEndsTheProgramWithExitCodeZero) {
   ASSERT_TRUE(WaitFor([&] { return program.Exited(); }))
       << "the program still runs after its close button was clicked";
   EXPECT_EQ(program.ExitCode(), 0) << program.Status();
+}
+
+// Until the player does something in the login page only the launcher's web process runs; the
+// first click starts the game's, so that it is ready by the time the login is sent.
+TEST_F(Launcher, TheFirstClickInTheLoginPageStartsTheGamesWebProcess) {
+  Start(121);
+  const Seen shown = WaitForWindow("Form1", [](const WindowState& w) { return w.Viewable; });
+  ASSERT_TRUE(shown.Held) << "the launcher (role Form1) is not shown";
+  const WindowState launcher = *shown.Last;
+  const int page_x = launcher.Left + kPanelLeft + kPanelWidth / 2;
+  const int page_y = launcher.Top + kPanelTop + kPanelHeight / 2;
+  ASSERT_TRUE(WaitFor([&] {
+    return x_->Capture(page_x, page_y, 1, 1).At(0, 0) == kLoginPageColour;
+  })) << "the login page does not show";
+  EXPECT_EQ(WebProcessesOf(program_->Pid()).size(), 1U)
+      << "the game's web process runs before the player did anything";
+
+  x_->Click(page_x, page_y);
+  EXPECT_TRUE(WaitFor([&] { return WebProcessesOf(program_->Pid()).size() == 2; }))
+      << WebProcessesOf(program_->Pid()).size() << " web processes after the click";
 }
 
 }  // namespace

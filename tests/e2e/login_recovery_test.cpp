@@ -101,6 +101,29 @@ TEST_F(LoginRecovery, AKilledLoginPageComesBackOnceAndAgainNotAtOnce) {
       << "after the close button the program " << program_->Status();
 }
 
+// A killed web process most often means that the machine is short of memory: the game's process,
+// which the player's first click in the login page otherwise starts, waits for the hand-off. A
+// click spawns that process before the page hears of it, so the program's processes after the
+// page has are those it will have.
+TEST_F(LoginRecovery, AfterAKillTheFirstClickStartsNoGameProcess) {
+  const std::vector<pid_t> web = WebProcessesOf(program_->Pid());
+  ASSERT_EQ(web.size(), 1U) << "the login page's process is not the program's only one";
+  ASSERT_TRUE(WaitFor([&] { return ToldItsProcessId(web[0]); }))
+      << "the login page's process does not finish its start";
+  kill(web[0], SIGKILL);
+  ASSERT_TRUE(WaitFor([&] { return Requests(kLoginPath) == 2; }))
+      << "the login step did not load the login page again";
+  ASSERT_TRUE(PageShows(kLoginPageColour)) << "the login page does not show again";
+
+  const std::vector<pid_t> sandboxes = EngineProcessesOf(program_->Pid(), "bwrap");
+  x_->Click(X(), Y());
+  ASSERT_TRUE(server_->WaitForRequest([](const Request& r) { return r.Path() == "/clicked"; }))
+      << "the login page shown again does not take a click";
+  EXPECT_EQ(EngineProcessesOf(program_->Pid(), "bwrap").size(), sandboxes.size())
+      << "the click started a web process";
+  EXPECT_EQ(WebProcessesOf(program_->Pid()).size(), 1U);
+}
+
 // A cgroup whose memory is limited, for the processes put into it: in the unified tree where it
 // has the memory controller, else in the older memory tree. Removed when the test ends.
 class MemoryCage {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <system_error>
 
 namespace tavrel::e2e {
 
@@ -17,6 +18,67 @@ std::string ReadWholeFile(const fs::path& path) {
 
 std::vector<pid_t> WebProcessesOf(pid_t program) {
   return EngineProcessesOf(program, "WebKitWebProcess");
+}
+
+namespace {
+
+// The process's start, in clock ticks after the machine's; 0 when it is gone.
+unsigned long long StartTime(pid_t pid) {
+  const std::string stat = ReadWholeFile(fs::path{"/proc"} / std::to_string(pid) / "stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos)
+    return 0;
+  // The fields after the name, from the state (the third) on; the start is the 22nd.
+  std::istringstream rest{stat.substr(close + 2)};
+  std::string field;
+  for (int i = 3; i < 22 && rest >> field; ++i) {
+  }
+  unsigned long long start = 0;
+  rest >> start;
+  return start;
+}
+
+}  // namespace
+
+pid_t YoungestWebProcessOf(pid_t program) {
+  pid_t youngest = 0;
+  unsigned long long latest = 0;
+  for (const pid_t pid : WebProcessesOf(program)) {
+    const unsigned long long start = StartTime(pid);
+    if (start >= latest) {
+      latest = start;
+      youngest = pid;
+    }
+  }
+  return youngest;
+}
+
+bool ToldItsProcessId(pid_t web) {
+  const fs::path process = fs::path{"/proc"} / std::to_string(web);
+  const std::string command = ReadWholeFile(process / "cmdline");
+  // Its arguments: its identifier, its connection's socket and, confined, the socket for its id.
+  std::vector<std::string> arguments;
+  for (std::size_t at = 0; at < command.size();) {
+    const std::size_t end = command.find('\0', at);
+    arguments.push_back(command.substr(at, end - at));
+    at = end == std::string::npos ? command.size() : end + 1;
+  }
+  if (arguments.empty())
+    return false;
+  if (arguments.size() < 4)
+    return true;
+  // Its descriptor may be taken again by a later socket; the process runs one or two threads
+  // until it has told its id, and starts its others right after.
+  std::error_code error;
+  const fs::path socket = fs::read_symlink(process / "fd" / arguments[3], error);
+  if (error || socket.string().rfind("socket:", 0) != 0)
+    return true;
+  std::size_t threads = 0;
+  for (const auto& task : fs::directory_iterator{process / "task", error}) {
+    (void)task;
+    ++threads;
+  }
+  return threads > 2;
 }
 
 std::vector<pid_t> EngineProcessesOf(pid_t program, const std::string& process_name) {

@@ -12,6 +12,13 @@ namespace tavrel::e2e {
 
 // The web processes (WebKitWebProcess) below program.
 [[nodiscard]] std::vector<pid_t> WebProcessesOf(pid_t program);
+// The web process below program started last (the game's, after a hand-off); 0 without any.
+[[nodiscard]] pid_t YoungestWebProcessOf(pid_t program);
+// Whether a confined web process has told the engine its process id, through the socket its last
+// argument names, which it closes then, early in its start. Killed before that, it takes the
+// engine's process down with it: WebKitGTK ends the program ("readPIDFromPeer: Unexpected short
+// read from PID socket"), whatever the program does. False for a process that is gone.
+[[nodiscard]] bool ToldItsProcessId(pid_t web);
 // The engine's processes of that name below program ("WebKitNetworkProcess", say).
 [[nodiscard]] std::vector<pid_t> EngineProcessesOf(pid_t program, const std::string& name);
 
