@@ -13,6 +13,12 @@ constexpr int kCloseButtonCentreX = 1050 + 18;
 constexpr int kCloseButtonCentreY = 60 + 18;
 constexpr int kPictureWidth = 1115;  // the columns right of it are see-through
 
+// The middle of the launcher's browser panel, at root coordinates: where the login page shows.
+Point PageMiddle(const WindowState& launcher) {
+  return {launcher.Left + kPanelLeft + kPanelWidth / 2,
+          launcher.Top + kPanelTop + kPanelHeight / 2};
+}
+
 using Launcher = E2eTest;
 
 TEST_F(Launcher, ShowsTheLoginPageInsideItsShapedWindow) {
@@ -21,11 +27,10 @@ TEST_F(Launcher, ShowsTheLoginPageInsideItsShapedWindow) {
   ASSERT_TRUE(shown.Held) << "the launcher (role Form1) is not shown";
   const WindowState launcher = *shown.Last;
 
-  const int page_x = launcher.Left + kPanelLeft + kPanelWidth / 2;
-  const int page_y = launcher.Top + kPanelTop + kPanelHeight / 2;
+  const Point page = PageMiddle(launcher);
   Rgb seen_colour;
   const bool page_shown = WaitFor([&] {
-    seen_colour = x_->Capture(page_x, page_y, 1, 1).At(0, 0);
+    seen_colour = x_->Capture(page.X, page.Y, 1, 1).At(0, 0);
     return seen_colour == kLoginPageColour;
   });
 
@@ -55,10 +60,9 @@ TEST_F(Launcher, CloseButtonEndsTheProgramWithExitCodeZero) {
   // The player clicks once the login page shows; a click sent the moment the window maps can,
   // on a loaded machine, land before its buttons take input.
   const WindowState launcher = *shown.Last;
+  const Point page = PageMiddle(launcher);
   ASSERT_TRUE(WaitFor([&] {
-    return x_->Capture(launcher.Left + kPanelLeft + kPanelWidth / 2,
-                       launcher.Top + kPanelTop + kPanelHeight / 2, 1, 1)
-               .At(0, 0) == kLoginPageColour;
+    return x_->Capture(page.X, page.Y, 1, 1).At(0, 0) == kLoginPageColour;
   })) << "the login page does not show";
   ASSERT_FALSE(program.Exited()) << program.Status();
 
@@ -76,15 +80,14 @@ TEST_F(Launcher, TheFirstClickInTheLoginPageStartsTheGamesWebProcess) {
   const Seen shown = WaitForWindow("Form1", [](const WindowState& w) { return w.Viewable; });
   ASSERT_TRUE(shown.Held) << "the launcher (role Form1) is not shown";
   const WindowState launcher = *shown.Last;
-  const int page_x = launcher.Left + kPanelLeft + kPanelWidth / 2;
-  const int page_y = launcher.Top + kPanelTop + kPanelHeight / 2;
+  const Point page = PageMiddle(launcher);
   ASSERT_TRUE(WaitFor([&] {
-    return x_->Capture(page_x, page_y, 1, 1).At(0, 0) == kLoginPageColour;
+    return x_->Capture(page.X, page.Y, 1, 1).At(0, 0) == kLoginPageColour;
   })) << "the login page does not show";
   EXPECT_EQ(WebProcessesOf(program_->Pid()).size(), 1U)
       << "the game's web process runs before the player did anything";
 
-  x_->Click(page_x, page_y);
+  x_->Click(page.X, page.Y);
   EXPECT_TRUE(WaitFor([&] { return WebProcessesOf(program_->Pid()).size() == 2; }))
       << WebProcessesOf(program_->Pid()).size() << " web processes after the click";
 }
