@@ -337,29 +337,24 @@ int main(int argc, char** argv) {
   std::printf("%-46s %9s %9s %7s\n", "", "client", "surf", "ratio");
   Row("start -> login page requested", Median(ours.start_to_request),
       Median(theirs.start_to_request), "s");
+  // Memory is counted in kB and shown in MB.
+  const auto memory_row = [](const char* name, const auto& mine, const auto& other) {
+    Row(name, static_cast<double>(Median(mine)) / 1024.0,
+        static_cast<double>(Median(other)) / 1024.0, "MB");
+  };
   Row("start -> login page loaded", Median(ours.start_to_login), Median(theirs.start_to_login),
       "s");
-  Row("RSS of the process tree 2 s after load", static_cast<double>(Median(ours.rss_kb)) / 1024.0,
-      static_cast<double>(Median(theirs.rss_kb)) / 1024.0, "MB");
-  Row("PSS of the process tree 2 s after load", static_cast<double>(Median(ours.pss_kb)) / 1024.0,
-      static_cast<double>(Median(theirs.pss_kb)) / 1024.0, "MB");
+  memory_row("RSS of the process tree 2 s after load", ours.rss_kb, theirs.rss_kb);
+  memory_row("PSS of the process tree 2 s after load", ours.pss_kb, theirs.pss_kb);
   Row("processes", Median(ours.processes), Median(theirs.processes), "");
   Row("idle processor time at the login screen", Median(ours.idle_login), Median(theirs.idle_login),
       "% of a core");
-  Row("RSS as the player has typed the login",
-      static_cast<double>(Median(ours.typing_rss_kb)) / 1024.0,
-      static_cast<double>(Median(theirs.typing_rss_kb)) / 1024.0, "MB");
-  Row("PSS as the player has typed the login",
-      static_cast<double>(Median(ours.typing_pss_kb)) / 1024.0,
-      static_cast<double>(Median(theirs.typing_pss_kb)) / 1024.0, "MB");
+  memory_row("RSS as the player has typed the login", ours.typing_rss_kb, theirs.typing_rss_kb);
+  memory_row("PSS as the player has typed the login", ours.typing_pss_kb, theirs.typing_pss_kb);
   Row("login form submitted -> game page loaded", Median(ours.handoff), Median(theirs.handoff),
       "s");
-  Row("RSS of the process tree at the game screen",
-      static_cast<double>(Median(ours.game_rss_kb)) / 1024.0,
-      static_cast<double>(Median(theirs.game_rss_kb)) / 1024.0, "MB");
-  Row("PSS of the process tree at the game screen",
-      static_cast<double>(Median(ours.game_pss_kb)) / 1024.0,
-      static_cast<double>(Median(theirs.game_pss_kb)) / 1024.0, "MB");
+  memory_row("RSS of the process tree at the game screen", ours.game_rss_kb, theirs.game_rss_kb);
+  memory_row("PSS of the process tree at the game screen", ours.game_pss_kb, theirs.game_pss_kb);
   Row("processes at the game screen", Median(ours.game_processes), Median(theirs.game_processes),
       "");
   Row("idle processor time at the game screen", Median(ours.idle_game), Median(theirs.idle_game),

@@ -172,7 +172,7 @@ endfunction()
 # (the layer white, everything above it black with its own alpha). Sets TAVREL_GRAIN_OUTPUTS to
 # both files and TAVREL_GRAIN_HIDDEN_CSS to the style sheet that leaves the layer out.
 function(_tavrel_grain svg svg_text out_dir path width height list line)
-  # The one form the program draws: fractal noise of seed 0 whose alpha alone, through the colour
+  # The one form the program draws: fractal noise started at 0 whose alpha alone, through the colour
   # matrix's last row, gives the layer's alpha in a constant colour.
   set(number "(-?[0-9]*\\.?[0-9]+)")
   set(filter_pattern

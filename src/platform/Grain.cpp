@@ -11,29 +11,29 @@ namespace tavrel {
 namespace {
 
 // The noise of the SVG turbulence: gradients on a 256-point lattice chosen by a Park-Miller
-// generator from the seed, for four channels in turn, then a shuffled lattice selector. The
-// renderer's own pictures come from this very sequence, so the grain drawn here matches the one
+// generator from its starting value, for four channels in turn, then a shuffled lattice selector.
+// The renderer's own pictures come from this very sequence, so the grain drawn here matches the one
 // the drawing shows pixel for pixel (up to rounding), not just in its statistics.
 class TurbulenceNoise {
  public:
   static constexpr std::size_t kSize = 0x100;
   static constexpr long kRange = kSize;
 
-  explicit TurbulenceNoise(long seed) {
+  explicit TurbulenceNoise(long state) {
     constexpr long kModulus = 2147483647;  // 2^31 - 1
-    if (seed <= 0)
-      seed = -(seed % (kModulus - 1)) + 1;
-    if (seed > kModulus - 1)
-      seed = kModulus - 1;
-    auto next = [&seed] {
-      // seed * 16807 mod (2^31 - 1) without overflowing 32 bits (Schrage's method).
+    if (state <= 0)
+      state = -(state % (kModulus - 1)) + 1;
+    if (state > kModulus - 1)
+      state = kModulus - 1;
+    auto next = [&state] {
+      // state * 16807 mod (2^31 - 1) without overflowing 32 bits (Schrage's method).
       constexpr long kMultiplier = 16807;
       constexpr long kQuotient = kModulus / kMultiplier;
       constexpr long kRemainder = kModulus % kMultiplier;
-      seed = kMultiplier * (seed % kQuotient) - kRemainder * (seed / kQuotient);
-      if (seed <= 0)
-        seed += kModulus;
-      return seed;
+      state = kMultiplier * (state % kQuotient) - kRemainder * (state / kQuotient);
+      if (state <= 0)
+        state += kModulus;
+      return state;
     };
     for (auto& channel : gradients_) {
       for (std::size_t i = 0; i < kSize; ++i) {

@@ -12,8 +12,8 @@
 
 namespace tavrel {
 
-// The grain layer of a drawing: a fractal Perlin noise (the SVG turbulence of seed 0) of which only
-// the alpha channel counts, in one colour.
+// The grain layer of a drawing: a fractal Perlin noise (the SVG turbulence started at 0) of which
+// only the alpha channel counts, in one colour.
 struct GrainLook {
   double BaseFrequency = 0;  // of the noise, per designed pixel
   int Octaves = 0;

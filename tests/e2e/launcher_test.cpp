@@ -1,5 +1,6 @@
 // The launcher as the player sees and uses it: the login page inside its shaped window, the close
 // button that ends the program, and the game's web process started by the player's first click.
+#include <optional>
 #include <string>
 
 #include "harness/E2eTest.h"
@@ -19,7 +20,24 @@ Point PageMiddle(const WindowState& launcher) {
           launcher.Top + kPanelTop + kPanelHeight / 2};
 }
 
-using Launcher = E2eTest;
+class Launcher : public E2eTest {
+ protected:
+  // The launcher once its login page shows: the player acts only then, since a click sent the
+  // moment the window maps can, on a loaded machine, land before its buttons take input.
+  std::optional<WindowState> LauncherWithItsLoginPage() {
+    const Seen shown = WaitForWindow("Form1", [](const WindowState& w) { return w.Viewable; });
+    EXPECT_TRUE(shown.Held) << "the launcher (role Form1) is not shown";
+    if (!shown.Held)
+      return std::nullopt;
+    const Point page = PageMiddle(*shown.Last);
+    const bool page_shown =
+        WaitFor([&] { return x_->Capture(page.X, page.Y, 1, 1).At(0, 0) == kLoginPageColour; });
+    EXPECT_TRUE(page_shown) << "the login page does not show";
+    if (!page_shown)
+      return std::nullopt;
+    return shown.Last;
+  }
+};
 
 TEST_F(Launcher, ShowsTheLoginPageInsideItsShapedWindow) {
   Start(121);
@@ -55,15 +73,9 @@ TEST_F(Launcher, ShowsTheLoginPageInsideItsShapedWindow) {
 
 TEST_F(Launcher, CloseButtonEndsTheProgramWithExitCodeZero) {
   Program& program = Start(121);
-  const Seen shown = WaitForWindow("Form1", [](const WindowState& w) { return w.Viewable; });
-  ASSERT_TRUE(shown.Held) << "the launcher (role Form1) is not shown";
-  // The player clicks once the login page shows; a click sent the moment the window maps can,
-  // on a loaded machine, land before its buttons take input.
-  const WindowState launcher = *shown.Last;
-  const Point page = PageMiddle(launcher);
-  ASSERT_TRUE(WaitFor([&] {
-    return x_->Capture(page.X, page.Y, 1, 1).At(0, 0) == kLoginPageColour;
-  })) << "the login page does not show";
+  const std::optional<WindowState> shown = LauncherWithItsLoginPage();
+  ASSERT_TRUE(shown);
+  const WindowState& launcher = *shown;
   ASSERT_FALSE(program.Exited()) << program.Status();
 
   x_->Click(launcher.Left + kCloseButtonCentreX, launcher.Top + kCloseButtonCentreY);
@@ -77,13 +89,9 @@ TEST_F(Launcher, CloseButtonEndsTheProgramWithExitCodeZero) {
 // first click starts the game's, so that it is ready by the time the login is sent.
 TEST_F(Launcher, TheFirstClickInTheLoginPageStartsTheGamesWebProcess) {
   Start(121);
-  const Seen shown = WaitForWindow("Form1", [](const WindowState& w) { return w.Viewable; });
-  ASSERT_TRUE(shown.Held) << "the launcher (role Form1) is not shown";
-  const WindowState launcher = *shown.Last;
-  const Point page = PageMiddle(launcher);
-  ASSERT_TRUE(WaitFor([&] {
-    return x_->Capture(page.X, page.Y, 1, 1).At(0, 0) == kLoginPageColour;
-  })) << "the login page does not show";
+  const std::optional<WindowState> launcher = LauncherWithItsLoginPage();
+  ASSERT_TRUE(launcher);
+  const Point page = PageMiddle(*launcher);
   EXPECT_EQ(WebProcessesOf(program_->Pid()).size(), 1U)
       << "the game's web process runs before the player did anything";
 
