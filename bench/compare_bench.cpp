@@ -315,21 +315,24 @@ int main(int argc, char** argv) {
     std::cerr << "cannot start Xvfb: " << VirtualScreen::Shared().Error() << "\n";
     return 1;
   }
-  XSession x(VirtualScreen::Shared().Display());
   Figures ours, theirs;
-  for (int i = 0; i < runs; ++i) {
-    auto mine = RunOnce("client", client, {}, "/login/121",
-                        "client://loadgame|" + Address("/game/bench"), x);
-    auto other =
-        RunOnce("surf", surf, {Address("/login/surf")}, "/login/surf", Address("/game/bench"), x);
-    if (!mine || !other)
+  {
+    // The session closes before its screen stops: Xlib ends the process on a lost display.
+    XSession x(VirtualScreen::Shared().Display());
+    for (int i = 0; i < runs; ++i) {
+      auto mine = RunOnce("client", client, {}, "/login/121",
+                          "client://loadgame|" + Address("/game/bench"), x);
+      auto other =
+          RunOnce("surf", surf, {Address("/login/surf")}, "/login/surf", Address("/game/bench"), x);
+      if (!mine || !other)
+        return 1;
+      ours.Add(*mine);
+      theirs.Add(*other);
+    }
+    if (reloads > 0 && !RunOnce("client", client, {}, "/login/121",
+                                "client://loadgame|" + Address("/game/bench"), x, reloads)) {
       return 1;
-    ours.Add(*mine);
-    theirs.Add(*other);
-  }
-  if (reloads > 0 && !RunOnce("client", client, {}, "/login/121",
-                              "client://loadgame|" + Address("/game/bench"), x, reloads)) {
-    return 1;
+    }
   }
   VirtualScreen::Shared().Stop();
 
