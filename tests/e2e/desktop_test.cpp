@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/Artwork.h"
 #include "harness/E2eTest.h"
 #include "harness/GamePages.h"
 #include "harness/TrayHosts.h"
@@ -191,27 +192,42 @@ TEST_F(XEmbedTray, F9HidesToAnEmbeddedIconThatBringsTheWindowBackAndEndsTheGame)
     return std::nullopt;
   };
   EXPECT_FALSE(embedded()) << "the tray icon shows while the window does";
+  // Where the player sees the icon: the middle of its picture, drawn whole in its window. The
+  // tray maps an icon's window before it has laid it out; a click then lands on the tray.
+  const Picture art("sizes/game/tray/16.png");
+  ASSERT_TRUE(art.pixbuf) << "the build has no 16-pixel tray icon";
+  const auto icon_seen = [&]() -> std::optional<Point> {
+    const std::optional<WindowState> icon = embedded();
+    if (!icon) {
+      return std::nullopt;
+    }
+    const auto at = FindPicture(art, x_->Capture(icon->Left, icon->Top, icon->Width, icon->Height));
+    if (!at) {
+      return std::nullopt;
+    }
+    return Point{icon->Left + at->X + art.Width() / 2, icon->Top + at->Y + art.Height() / 2};
+  };
 
   PressF9In(game);
-  std::optional<WindowState> icon;
+  std::optional<Point> seen;
   ASSERT_TRUE(WaitFor([&] {
-    icon = embedded();
-    return !GameShown() && icon;
+    seen = icon_seen();
+    return !GameShown() && seen;
   })) << "after F9 the game window is "
       << (GameShown() ? "shown" : "hidden") << " and the icon is "
-      << (icon ? "embedded" : "not in the tray");
+      << (embedded() ? "in the tray but not drawn whole" : "not in the tray");
 
-  x_->Click(icon->Left + icon->Width / 2, icon->Top + icon->Height / 2);
+  x_->Click(seen->X, seen->Y);
   EXPECT_TRUE(WaitFor([&] { return GameShown() && !embedded(); }))
       << "after a click on the icon the game window is " << (GameShown() ? "shown" : "hidden");
 
   PressF9In(game);
   ASSERT_TRUE(WaitFor([&] {
-    icon = embedded();
-    return !GameShown() && icon;
+    seen = icon_seen();
+    return !GameShown() && seen;
   })) << "F9 does not hide the window to the tray a second time";
   // The icon's menu, opened with the right button; its first entry is the exit.
-  x_->Click(icon->Left + icon->Width / 2, icon->Top + icon->Height / 2, 3);
+  x_->Click(seen->X, seen->Y, 3);
   ASSERT_TRUE(WaitFor([&] {
     for (const WindowState& w : x_->WindowsOf(program_->Pid())) {
       if (w.OverrideRedirect && w.Viewable) {

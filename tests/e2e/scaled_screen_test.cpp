@@ -281,14 +281,7 @@ TEST_P(XEmbedTrayAtScale, TheIconShowsWholeAtTheSocketsSize) {
     if (!art.pixbuf) {
       return false;
     }
-    for (int top = 0; top + art.Height() <= shot.Height; ++top) {
-      for (int left = 0; left + art.Width() <= shot.Width; ++left) {
-        if (DifferingPixels(art, shot, left, top) == 0) {
-          return true;
-        }
-      }
-    }
-    return false;
+    return FindPicture(art, shot).has_value();
   };
   const bool whole = WaitFor(shows_whole);
   if (icon) {

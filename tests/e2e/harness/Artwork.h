@@ -94,4 +94,16 @@ struct Picture {
   return differing;
 }
 
+// Where the picture shows whole in the shot: the top-left corner of its first such place.
+[[nodiscard]] inline std::optional<Point> FindPicture(const Picture& art, const Image& shot) {
+  for (int top = 0; top + art.Height() <= shot.Height; ++top) {
+    for (int left = 0; left + art.Width() <= shot.Width; ++left) {
+      if (DifferingPixels(art, shot, left, top) == 0) {
+        return Point{left, top};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace tavrel::e2e
