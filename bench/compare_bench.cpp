@@ -162,9 +162,12 @@ double IdleCpu(pid_t group, const std::string& where) {
   if (std::getenv("TAVREL_BENCH_PER_PROCESS")) {
     for (const auto& [pid, cpu] : tavrel::bench::GroupCpuByProcess(group)) {
       const auto was = each_before.find(pid);
-      const double seconds = cpu.Seconds - (was == each_before.end() ? 0.0 : was->second.Seconds);
-      std::fprintf(stderr, "%-12s %-24s %7d %6.2f %% of a core\n", where.c_str(), cpu.Name.c_str(),
-                   static_cast<int>(pid), 100.0 * seconds / elapsed);
+      const bool old = was != each_before.end();
+      const double seconds = cpu.Seconds - (old ? was->second.Seconds : 0.0);
+      const double clock = cpu.ClockSeconds - (old ? was->second.ClockSeconds : 0.0);
+      std::fprintf(stderr, "%-12s %-24s %7d %6.2f %% of a core, %6.2f %% with ended threads\n",
+                   where.c_str(), cpu.Name.c_str(), static_cast<int>(pid),
+                   100.0 * seconds / elapsed, 100.0 * clock / elapsed);
     }
   }
   return 100.0 * used / elapsed;
