@@ -106,6 +106,10 @@ std::map<pid_t, ProcessCpu> GroupCpuByProcess(pid_t group) {
       if (schedstat >> run_ns)
         cpu.Seconds += run_ns / 1e9;
     }
+    if (const auto fields = StatFields(process); fields.size() > 12) {
+      cpu.ClockSeconds = static_cast<double>(std::stol(fields[11]) + std::stol(fields[12])) /
+                         static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
     found[static_cast<pid_t>(std::stol(process.filename().string()))] = cpu;
   }
   return found;

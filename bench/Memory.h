@@ -28,11 +28,12 @@ struct GroupMemory {
 [[nodiscard]] double GroupCpuSeconds(pid_t group);
 
 // The same, for each live process of the group, by its process id: its executable's name and the
-// processor time its threads have run, in seconds, counted by the scheduler (finer than the
-// clock ticks above).
+// processor time its live threads have run, in seconds, counted by the scheduler (finer than the
+// clock ticks above), and its own count in clock ticks, which keeps its ended threads' time too.
 struct ProcessCpu {
   std::string Name;
   double Seconds = 0;
+  double ClockSeconds = 0;
 };
 [[nodiscard]] std::map<pid_t, ProcessCpu> GroupCpuByProcess(pid_t group);
 

@@ -33,8 +33,15 @@ using tavrel::bench::ReadGroupMemory;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kSettle{2000};
-// How long a screen is watched for the processor time it takes while nothing happens.
+// How long a screen is watched for the processor time it takes while nothing happens; the
+// environment's TAVREL_BENCH_IDLE_SECONDS makes it longer, for figures finer than the clock's tick.
 constexpr std::chrono::milliseconds kIdle{10000};
+
+std::chrono::milliseconds IdleWindow() {
+  const char* seconds = std::getenv("TAVREL_BENCH_IDLE_SECONDS");
+  const long asked = seconds ? std::atol(seconds) : 0;
+  return asked > 0 ? std::chrono::milliseconds{asked * 1000} : kIdle;
+}
 // A quick typist's pace, about 80 words a minute.
 constexpr std::chrono::milliseconds kKeystroke{150};
 // Where the launcher's browser shows its page, in its window.
@@ -91,18 +98,21 @@ struct Run {
   GroupMemory AtLogin;
   double IdleAtLogin = 0;  // per cent of one core
   GroupMemory WhileTyping;
+  double HandoffToRequest = 0;
   double Handoff = 0;
   GroupMemory AtGame;
   double IdleAtGame = 0;
 };
 
 struct Figures {
-  std::vector<double> start_to_request, start_to_login, handoff, idle_login, idle_game;
+  std::vector<double> start_to_request, start_to_login, handoff_to_request, handoff, idle_login,
+      idle_game;
   std::vector<long> rss_kb, pss_kb, typing_rss_kb, typing_pss_kb, game_rss_kb, game_pss_kb;
   std::vector<int> processes, game_processes;
   void Add(const Run& run) {
     start_to_request.push_back(run.StartToRequest);
     start_to_login.push_back(run.StartToLogin);
+    handoff_to_request.push_back(run.HandoffToRequest);
     handoff.push_back(run.Handoff);
     rss_kb.push_back(run.AtLogin.ResidentKb);
     pss_kb.push_back(run.AtLogin.ProportionalKb);
@@ -146,15 +156,18 @@ double IdleCpu(pid_t group, const std::string& where) {
   const double before = tavrel::bench::GroupCpuSeconds(group);
   const auto each_before = tavrel::bench::GroupCpuByProcess(group);
   const Clock::time_point from = Clock::now();
-  (void)WaitFor([] { return false; }, kIdle);
+  (void)WaitFor([] { return false; }, IdleWindow());
   const double used = tavrel::bench::GroupCpuSeconds(group) - before;
   const double elapsed = Seconds(from, Clock::now());
   if (std::getenv("TAVREL_BENCH_PER_PROCESS")) {
     for (const auto& [pid, cpu] : tavrel::bench::GroupCpuByProcess(group)) {
       const auto was = each_before.find(pid);
-      const double seconds = cpu.Seconds - (was == each_before.end() ? 0.0 : was->second.Seconds);
-      std::fprintf(stderr, "%-12s %-24s %7d %6.2f %% of a core\n", where.c_str(), cpu.Name.c_str(),
-                   static_cast<int>(pid), 100.0 * seconds / elapsed);
+      const bool old = was != each_before.end();
+      const double seconds = cpu.Seconds - (old ? was->second.Seconds : 0.0);
+      const double clock = cpu.ClockSeconds - (old ? was->second.ClockSeconds : 0.0);
+      std::fprintf(stderr, "%-12s %-24s %7d %6.2f %% of a core, %6.2f %% with ended threads\n",
+                   where.c_str(), cpu.Name.c_str(), static_cast<int>(pid),
+                   100.0 * seconds / elapsed, 100.0 * clock / elapsed);
     }
   }
   return 100.0 * used / elapsed;
@@ -229,6 +242,8 @@ std::optional<Run> RunOnce(const std::string& name, const std::filesystem::path&
   x.PressKeys({"Return"});
   if (!WaitFor([&] { return Count(server, "/loaded/game") > 0; }))
     return fail("the game page did not load");
+  if (const auto requested = Arrival(server, "/game/bench"))
+    run.HandoffToRequest = Seconds(submit, *requested);
   run.Handoff = Seconds(submit, *Arrival(server, "/loaded/game"));
   Settle();
   run.AtGame = ReadGroupMemory(program.Pid());
@@ -354,6 +369,8 @@ int main(int argc, char** argv) {
       "% of a core");
   memory_row("RSS as the player has typed the login", ours.typing_rss_kb, theirs.typing_rss_kb);
   memory_row("PSS as the player has typed the login", ours.typing_pss_kb, theirs.typing_pss_kb);
+  Row("login form submitted -> game page requested", Median(ours.handoff_to_request),
+      Median(theirs.handoff_to_request), "s");
   Row("login form submitted -> game page loaded", Median(ours.handoff), Median(theirs.handoff),
       "s");
   memory_row("RSS of the process tree at the game screen", ours.game_rss_kb, theirs.game_rss_kb);

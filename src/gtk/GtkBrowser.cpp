@@ -50,6 +50,7 @@ class GtkBrowserPeer final : public BrowserPeer {
                 [this] { webkit_web_view_stop_loading(view_.Web()); }}) {
     if (launchers_) {
       ShowBanner();
+      SetGameLoadedHandler([this] { EndProcessWhenIdle(); });
     } else {
       SetGameProcessStarter([this] { StartProcess(); });
     }
@@ -57,8 +58,12 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   ~GtkBrowserPeer() override {
     *alive_ = false;
-    if (!launchers_)
+    if (launchers_) {
+      SetGameLoadedHandler({});
+    } else {
       SetGameProcessStarter({});
+      SetGameLoading(false);
+    }
     if (flush_idle_)
       g_source_remove(flush_idle_);
     if (replace_idle_)
@@ -111,6 +116,8 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   void Stop() override {
     EndPaintWait();
+    if (!launchers_)
+      SetGameLoading(false);
     unanswered_.reset();
     owed_.reset();
     queue_.Stop();
@@ -211,8 +218,10 @@ class GtkBrowserPeer final : public BrowserPeer {
       return;
     }
     owed_.reset();
-    if (!launchers_)
+    if (!launchers_) {
       unanswered_ = navigation;
+      SetGameLoading(navigation.Url != kBlankPage);
+    }
     if (view_.RenewalDue(SentWithBody(navigation.Request), queue_.Deciding())) {
       EndPaintWait();
       view_.Renew();
@@ -366,6 +375,8 @@ class GtkBrowserPeer final : public BrowserPeer {
             self->LoadOwed();
             self->browser_.ProcessEnded();
           }
+          if (!self->launchers_ && !webkit_web_view_is_loading(view))
+            SetGameLoading(false);
           self->EndProcessWhenIdle();
           break;
         }
@@ -461,6 +472,8 @@ class GtkBrowserPeer final : public BrowserPeer {
           browser.Loading = self->Busy() || self->awaiting_paint_;
           browser.OtherPages = LauncherProcessWindows();
           browser.Ended = self->view_.Dead();
+          // Ended while the game's page loads, it would take the processor from it.
+          browser.GameLoading = GameLoading();
           if (MayEndWebProcess(browser))
             self->view_.EndProcess();
           return G_SOURCE_REMOVE;
@@ -485,6 +498,8 @@ class GtkBrowserPeer final : public BrowserPeer {
     // blank page is what the new view shows anyway; it would only start a process.
     if (self->unanswered_ && self->unanswered_->Url != kBlankPage)
       self->owed_ = std::move(self->unanswered_);
+    if (!self->launchers_ && !self->owed_)
+      SetGameLoading(false);
     self->unanswered_.reset();
     self->queue_.LoadAbandoned();
     if (!self->replace_idle_) {

@@ -168,6 +168,8 @@ GtkWidget* NewViewInProcessGroup(WebProcessGroup group) {
 namespace {
 GameProcessStart g_game_start;
 std::function<void()> g_game_starter;
+bool g_game_loading = false;
+std::function<void()> g_game_loaded;
 }  // namespace
 
 void SetGameProcessStarter(std::function<void()> start) {
@@ -176,6 +178,19 @@ void SetGameProcessStarter(std::function<void()> start) {
 
 void GameProcessStarted() {
   g_game_start.Started();
+}
+
+void SetGameLoading(bool loading) {
+  if (std::exchange(g_game_loading, loading) && !loading && g_game_loaded)
+    g_game_loaded();
+}
+
+bool GameLoading() {
+  return g_game_loading;
+}
+
+void SetGameLoadedHandler(std::function<void()> loaded) {
+  g_game_loaded = std::move(loaded);
 }
 
 void WebProcessKilled() {

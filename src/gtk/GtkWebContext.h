@@ -35,6 +35,11 @@ void WarmUpWebProcess();
 void SetGameProcessStarter(std::function<void()> start);
 void GameProcessStarted();
 void PlayerInputAtLogin();
+// Whether the game's page is on its way, as its browser tells; the launcher's browser hears when
+// it no longer is (empty: no one listens).
+void SetGameLoading(bool loading);
+[[nodiscard]] bool GameLoading();
+void SetGameLoadedHandler(std::function<void()> loaded);
 // A web process of the program ended other than by the program's own hand: the game's process
 // then waits for the hand-off.
 void WebProcessKilled();

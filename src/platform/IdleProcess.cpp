@@ -7,7 +7,7 @@ namespace tavrel {
 bool MayEndWebProcess(const IdleBrowser& browser) {
   // A launcher not yet shown is starting, not done with.
   return browser.EverShown && !browser.Shown && !browser.Loading && !browser.Ended &&
-         browser.OtherPages == 0 && browser.Location == kBlankPage;
+         !browser.GameLoading && browser.OtherPages == 0 && browser.Location == kBlankPage;
 }
 
 }  // namespace tavrel

@@ -3,7 +3,8 @@
 // engine's memory and timers of a whole page. Ended, the process costs nothing; a navigation
 // asked of that browser later starts a new one and loads as before. A process that still runs a
 // page (a launch that keeps the login page, a window the login page opened, which can reach the
-// launcher's page) or a page on its way stays. UI thread only.
+// launcher's page) or a page on its way stays, and the end waits for the game's page to have
+// loaded. UI thread only.
 #pragma once
 
 #include <string>
@@ -17,6 +18,8 @@ struct IdleBrowser {
   bool Loading = false;    // a navigation is under way or waiting
   int OtherPages = 0;      // pages of other windows on the same web process
   bool Ended = false;      // its process has already gone
+  // The game's page is on its way: ending a process takes the processor from it for a while.
+  bool GameLoading = false;
 };
 
 // Whether the browser's web process may be ended now.

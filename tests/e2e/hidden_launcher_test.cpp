@@ -93,6 +93,41 @@ TEST_P(HiddenLauncher, LetsGoOfTheLoginPageUnlessTheLaunchKeepsIt) {
       << WebProcessesOf(program_->Pid()).size() << " web processes, not " << processes;
 }
 
+// Ending a process takes the processor for a while, which the game's page needs as it loads: the
+// launcher's process stays until the game's page has loaded. The game's server sends the page's
+// first part, whose script pings while the rest is held back.
+class HiddenLauncherProcess : public E2eTest {};
+
+TEST_F(HiddenLauncherProcess, EndsOnceTheGamePageHasLoaded) {
+  const std::string game_path = "/game/121/start";
+  const std::string script =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><script>"
+      "setInterval(function(){fetch('" +
+      std::string{kGamePing} + "?'+Date.now(),{cache:'no-store'});},100);</script>";
+  // Padded past what the engine reads ahead of its parser.
+  const std::string first_part = script + "<!--" + std::string(4096, ' ') + "-->";
+  Page game{first_part + "<p>Game</p></body></html>"};
+  game.SentBeforeRelease = first_part.size();
+  server_->Route(game_path, game);
+  server_->Route(LoginPath(121), {PingingLoginPage(LoginPath(121) + "/ping",
+                                                   "client://loadgame|" + Address(game_path))});
+  Start(121);
+
+  const auto handed_off =
+      server_->WaitForRequest([&](const Request& request) { return request.Path() == game_path; });
+  ASSERT_TRUE(handed_off) << "the game's server received no request for " << game_path;
+  // Two seconds of the loading page's own pings: the launcher has long been on its blank page.
+  ASSERT_TRUE(server_->WaitForRequest([&](const Request& request) {
+    return request.Path() == kGamePing && request.Arrived >= handed_off->Arrived + 2s;
+  })) << "the game page's first part did not ping";
+  EXPECT_EQ(WebProcessesOf(program_->Pid()).size(), 2U)
+      << "the launcher's process ended while the game's page loads";
+
+  server_->Release(game_path);
+  EXPECT_TRUE(WaitFor([&] { return WebProcessesOf(program_->Pid()).size() == 1; }))
+      << WebProcessesOf(program_->Pid()).size() << " web processes once the game's page loaded";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rules, HiddenLauncher,
     ::testing::Values(

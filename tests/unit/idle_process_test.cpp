@@ -56,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A window the login page opened can still navigate the launcher's page.
         IdleCase{"AWindowOfItsPageOpen", HiddenBlankBut([](IdleBrowser& b) { b.OtherPages = 1; }),
                  false},
-        IdleCase{"AlreadyEnded", HiddenBlankBut([](IdleBrowser& b) { b.Ended = true; }), false}),
+        IdleCase{"AlreadyEnded", HiddenBlankBut([](IdleBrowser& b) { b.Ended = true; }), false},
+        // Right after the hand-off; it ends once the game's page has loaded.
+        IdleCase{"TheGamePageLoading", HiddenBlankBut([](IdleBrowser& b) { b.GameLoading = true; }),
+                 false}),
     [](const auto& info) { return info.param.Name; });
 
 }  // namespace
