@@ -60,6 +60,16 @@ std::string FormatAdapterAddress(const std::uint8_t* address) {
   return {text.data(), 12};
 }
 
+std::vector<std::string> LauncherPictures() {
+  return {artwork::kAppIcon.Resource,
+          artwork::kEnterBackground.Resource,
+          artwork::kEnterCloseNormal.Resource,
+          artwork::kEnterOfficialNormal.Resource,
+          artwork::kEnterRechargeNormal.Resource,
+          artwork::kEnterServiceNormal.Resource,
+          artwork::kEnterForumNormal.Resource};
+}
+
 TForm1::TForm1(TApplication& application) : TForm1(application, kBuildChannelId) {}
 
 TForm1::TForm1(TApplication& application, std::int32_t channel) : TForm(application, "Form1") {

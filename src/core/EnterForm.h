@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Channels.h"
 #include "core/MyImage.h"
@@ -37,6 +38,10 @@ inline constexpr std::string_view kBackgroundScript =
 
 // The name the installed program's icon has in the desktop's icon theme.
 inline constexpr std::string_view kInstalledIconName = "tavrel";
+
+// The pictures the launcher shows as it opens: its icon, background and buttons at rest, which a
+// backend may decode while it starts up.
+[[nodiscard]] std::vector<std::string> LauncherPictures();
 
 // Six address bytes as twelve upper-case hexadecimal digits.
 [[nodiscard]] std::string FormatAdapterAddress(const std::uint8_t* address);

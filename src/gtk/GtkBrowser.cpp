@@ -226,6 +226,8 @@ class GtkBrowserPeer final : public BrowserPeer {
       EndPaintWait();
       view_.Renew();
     }
+    if (view_.FirstBlankOnItsWay(navigation.Url, navigation.Request != nullptr))
+      return;
     LoadRequest(view_.Web(), navigation.Url, navigation.Request);
   }
 

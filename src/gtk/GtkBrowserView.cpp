@@ -4,9 +4,7 @@
 
 #include <utility>
 
-#include "gtk/GLibHandles.h"
 #include "gtk/GtkCanvas.h"
-#include "gtk/GtkLaunchScript.h"
 #include "gtk/GtkScriptWindow.h"
 #include "gtk/GtkWebContext.h"
 
@@ -31,17 +29,12 @@ void BrowserView::Place() {
 }
 
 void BrowserView::Make() {
-  view_ = NewViewInProcessGroup(launchers_ ? WebProcessGroup::Launcher : WebProcessGroup::Game);
-  // A related view would share the other's settings. The login page is a plain page: drawn
-  // without the GPU it is painted without first starting a GL context, which is most of the
-  // wait for the first picture, and costs less memory. The game page keeps the default.
-  const ObjectPtr<WebKitSettings> settings(webkit_settings_new());
-  if (launchers_) {
-    webkit_settings_set_hardware_acceleration_policy(settings.get(),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  view_ = launchers_ ? TakeLauncherView(first_blank_untold_) : nullptr;
+  if (!view_) {
+    view_ = NewViewInProcessGroup(launchers_ ? WebProcessGroup::Launcher : WebProcessGroup::Game);
+    PrepareView(view_, launchers_);
+    g_object_ref_sink(view_);
   }
-  webkit_web_view_set_settings(WEBKIT_WEB_VIEW(view_), settings.get());
-  g_object_ref_sink(view_);
   if (launchers_)
     MarkLauncherProcessView(view_);
   answered_ = false;
@@ -52,7 +45,16 @@ void BrowserView::Make() {
   g_signal_connect(view_, "create",
                    launchers_ ? G_CALLBACK(OnCreateWindow) : G_CALLBACK(OnCreateWindowApart),
                    nullptr);
-  InstallLaunchScript(WEBKIT_WEB_VIEW(view_));
+}
+
+bool BrowserView::FirstBlankOnItsWay(const std::string& url, bool with_request) {
+  if (!std::exchange(first_blank_untold_, false))
+    return false;
+  if (url == kBlankPage && !with_request)
+    return true;
+  // Its blank page would be told as a navigation nobody asked for.
+  Renew();
+  return false;
 }
 
 void BrowserView::Drop() {

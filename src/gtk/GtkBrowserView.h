@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "gtk/GtkPageGuard.h"
 #include "platform/Controls.h"
@@ -37,6 +38,11 @@ class BrowserView {
   }
   // A new view in place of this one, on the same web process.
   void Renew();
+  // The view came with a blank page on its way whose events are all still to be told (the
+  // launcher's first view). True when the navigation about to be asked for is that page, which
+  // then must not be asked for again; otherwise the view is made anew first. False from the second
+  // navigation on.
+  [[nodiscard]] bool FirstBlankOnItsWay(const std::string& url, bool with_request);
 
   // The view's process has answered since the view was made: one that has not may still be
   // starting, on a busy machine for longer than the engine waits for an answer.
@@ -70,6 +76,7 @@ class BrowserView {
   std::unique_ptr<PageGuard> guard_;
   ViewRenewal renewal_;
   bool answered_ = false;
+  bool first_blank_untold_ = false;
   bool dead_ = false;
   bool ending_process_ = false;  // the process is being ended on purpose
   WebKitWebProcessTerminationReason end_reason_ = WEBKIT_WEB_PROCESS_CRASHED;

@@ -1,9 +1,15 @@
 #include "gtk/GtkCommon.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "gtk/GLibHandles.h"
 #include "gtk/GtkToolkit.h"
@@ -46,7 +52,70 @@ GdkPixbuf* WithGrain(GdkPixbuf* picture, const std::string& resource) {
   return picture;
 }
 
+GdkPixbuf* DecodePicture(const std::string& resource) {
+  ErrorHolder error;
+  GdkPixbuf* picture = gdk_pixbuf_new_from_resource(resource.c_str(), error.Out());
+  return picture ? WithGrain(picture, resource) : nullptr;
+}
+
+// The pictures StartLoadingPictures decodes: those still to come, and those done that LoadPicture
+// has not yet taken.
+struct PictureLoads {
+  std::mutex Lock;
+  std::condition_variable Done;
+  std::set<std::string> Pending;
+  std::map<std::string, GdkPixbuf*> Decoded;
+};
+
+std::shared_ptr<PictureLoads>& Loads() {
+  static std::shared_ptr<PictureLoads> loads;
+  return loads;
+}
+
+// The picture decoded on the loading thread, once it is done; false when that thread was never
+// asked for it.
+bool TakeLoaded(const std::string& resource, GdkPixbuf*& picture) {
+  const std::shared_ptr<PictureLoads>& loads = Loads();
+  if (!loads)
+    return false;
+  std::unique_lock lock(loads->Lock);
+  loads->Done.wait(lock, [&] { return loads->Pending.count(resource) == 0; });
+  const auto found = loads->Decoded.find(resource);
+  if (found == loads->Decoded.end())
+    return false;
+  picture = found->second;
+  loads->Decoded.erase(found);
+  return true;
+}
+
 }  // namespace
+
+void StartLoadingPictures(std::vector<std::string> resources) {
+  if (Loads())
+    return;
+  auto loads = std::make_shared<PictureLoads>();
+  loads->Pending.insert(resources.begin(), resources.end());
+  try {
+    std::thread([loads, resources = std::move(resources)] {
+      for (const std::string& resource : resources) {
+        GdkPixbuf* picture = DecodePicture(resource);
+        const std::lock_guard lock(loads->Lock);
+        if (loads->Pending.erase(resource) == 0) {
+          // Named twice: decoded once.
+          if (picture)
+            g_object_unref(picture);
+          continue;
+        }
+        loads->Decoded.emplace(resource, picture);
+        loads->Done.notify_all();
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: each picture is decoded when it is first drawn.
+    return;
+  }
+  Loads() = std::move(loads);
+}
 
 std::string CssColor(TColor color) {
   char text[8];
@@ -62,10 +131,9 @@ GdkPixbuf* LoadPicture(const std::string& resource) {
   if (found != pictures.end())
     return found->second;
   // A missing picture is drawn as nothing.
-  ErrorHolder error;
-  GdkPixbuf* picture = gdk_pixbuf_new_from_resource(resource.c_str(), error.Out());
-  if (picture)
-    picture = WithGrain(picture, resource);
+  GdkPixbuf* picture = nullptr;
+  if (!TakeLoaded(resource, picture))
+    picture = DecodePicture(resource);
   pictures.emplace(resource, picture);
   return picture;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/Controls.h"
 
@@ -30,6 +31,12 @@ namespace tavrel::gtk {
 // The picture at a resource path, loaded once and kept for the run; null when the program has
 // no such resource. The caller does not own the result.
 [[nodiscard]] GdkPixbuf* LoadPicture(const std::string& resource);
+
+// Decodes these pictures, in this order, on a thread of their own, for LoadPicture to take when
+// it is asked for them: so that the first window's pictures, with their grain, are ready when it
+// is built and shown, instead of taking the thread that builds it while the web process starts.
+// Only the first call counts.
+void StartLoadingPictures(std::vector<std::string> resources);
 
 // Replaces the style sheet that only this widget uses.
 void SetWidgetCss(GtkWidget* widget, const std::string& css);

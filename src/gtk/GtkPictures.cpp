@@ -101,6 +101,30 @@ void PaintPicture(cairo_t* cr, const TBitmap& bitmap, int scale) {
   cairo_restore(cr);
 }
 
+void StartLoadingPicturesDrawn(const std::vector<std::string>& pictures) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_monitor(display, 0) : nullptr;
+  const int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+  std::vector<std::string> resources;
+  for (const std::string& picture : pictures) {
+    const std::string folder = SizesFolder(picture);
+    const StrvPtr names(folder.empty()
+                            ? nullptr
+                            : g_resources_enumerate_children(
+                                  folder.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+    if (names && *names.get()) {
+      for (gchar** name = names.get(); *name; ++name)
+        resources.push_back(folder + *name);
+      continue;
+    }
+    // The designed picture gives the shape its size even where the doubled one is drawn.
+    if (scale >= 2)
+      resources.push_back(DoubledResource(picture));
+    resources.push_back(picture);
+  }
+  StartLoadingPictures(std::move(resources));
+}
+
 const std::vector<GdkPixbuf*>& PictureSizes(const std::string& resource) {
   static std::map<std::string, std::vector<GdkPixbuf*>> sets;
   auto found = sets.find(resource);

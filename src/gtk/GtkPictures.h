@@ -29,6 +29,11 @@ namespace tavrel::gtk {
 // scale factor.
 void PaintPicture(cairo_t* cr, const TBitmap& bitmap, int scale);
 
+// Starts decoding these pictures as a window on the default display's first screen draws them (at
+// its scale factor, for its shape, or the sizes of an icon), away from the thread that builds the
+// windows (StartLoadingPictures).
+void StartLoadingPicturesDrawn(const std::vector<std::string>& pictures);
+
 // Every size the build rendered a picture's drawing at for desktops that choose a size (window
 // and tray icons), smallest first; none where it made no such set. The caller does not own them.
 [[nodiscard]] const std::vector<GdkPixbuf*>& PictureSizes(const std::string& resource);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "gtk/GLibHandles.h"
+#include "gtk/GtkLaunchScript.h"
 #include "gtk/GtkStores.h"
 #include "platform/Controls.h"
 #include "platform/GameProcessStart.h"
@@ -118,17 +119,39 @@ namespace {
 // lives, else the group's anchor.
 GtkWidget* g_process_anchor[3] = {};
 GtkWidget* g_warm_view = nullptr;
+// An event of the warm-up view's first page has been told, with no browser yet to hear it.
+bool g_warm_told = false;
 
 GtkWidget*& Anchor(WebProcessGroup group) {
   return g_process_anchor[static_cast<int>(group)];
 }
 
+void OnWarmEvent() {
+  g_warm_told = true;
+}
+
+gboolean OnWarmDecision(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer) {
+  OnWarmEvent();
+  return FALSE;
+}
+
+gboolean OnWarmLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) {
+  OnWarmEvent();
+  return FALSE;
+}
+
+void OnWarmLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer) {
+  OnWarmEvent();
+}
+
+// The handlers the warm-up view has until the launcher's browser takes it.
+void DisconnectWarmHandlers(GtkWidget* view);
+
 // The warm-up view's process died: later views start a process of their own again.
 void OnWarmProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
   if (Anchor(WebProcessGroup::Launcher) == g_warm_view)
     Anchor(WebProcessGroup::Launcher) = nullptr;
-  g_signal_handlers_disconnect_by_func(
-      g_warm_view, reinterpret_cast<gpointer>(OnWarmProcessTerminated), nullptr);
+  DisconnectWarmHandlers(g_warm_view);
   g_idle_add(
       [](gpointer view) -> gboolean {
         g_object_unref(view);
@@ -137,7 +160,29 @@ void OnWarmProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, 
       std::exchange(g_warm_view, nullptr));
 }
 
+void DisconnectWarmHandlers(GtkWidget* view) {
+  for (const auto handler :
+       {reinterpret_cast<gpointer>(OnWarmProcessTerminated),
+        reinterpret_cast<gpointer>(OnWarmDecision), reinterpret_cast<gpointer>(OnWarmLoadFailed),
+        reinterpret_cast<gpointer>(OnWarmLoadChanged)}) {
+    g_signal_handlers_disconnect_by_func(view, handler, nullptr);
+  }
+}
+
 }  // namespace
+
+void PrepareView(GtkWidget* view, bool launchers) {
+  // A related view would share the other's settings. The login page is a plain page: drawn
+  // without the GPU it is painted without first starting a GL context, which is most of the
+  // wait for the first picture, and costs less memory. The game page keeps the default.
+  const ObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  if (launchers) {
+    webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  webkit_web_view_set_settings(WEBKIT_WEB_VIEW(view), settings.get());
+  InstallLaunchScript(WEBKIT_WEB_VIEW(view));
+}
 
 void StartSandboxCheck() {
   if (!g_confinement_trial && g_confinement_trial_error.empty())
@@ -149,10 +194,25 @@ void WarmUpWebProcess() {
     return;
   g_warm_view = webkit_web_view_new_with_context(SharedWebContext());
   g_object_ref_sink(g_warm_view);
+  PrepareView(g_warm_view, true);
   Anchor(WebProcessGroup::Launcher) = g_warm_view;
+  g_warm_told = false;
   g_signal_connect(g_warm_view, "web-process-terminated", G_CALLBACK(OnWarmProcessTerminated),
                    nullptr);
+  g_signal_connect(g_warm_view, "decide-policy", G_CALLBACK(OnWarmDecision), nullptr);
+  g_signal_connect(g_warm_view, "load-changed", G_CALLBACK(OnWarmLoadChanged), nullptr);
+  g_signal_connect(g_warm_view, "load-failed", G_CALLBACK(OnWarmLoadFailed), nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(g_warm_view), kBlankPage);
+}
+
+GtkWidget* TakeLauncherView(bool& blank_untold) {
+  blank_untold = false;
+  if (!g_warm_view)
+    return nullptr;
+  DisconnectWarmHandlers(g_warm_view);
+  blank_untold = !g_warm_told;
+  // It stays the launcher's anchor, as any view that started the group's process.
+  return std::exchange(g_warm_view, nullptr);
 }
 
 GtkWidget* NewViewInProcessGroup(WebProcessGroup group) {

@@ -23,8 +23,18 @@ enum class WebProcessGroup { Launcher, Game, GameWindows };
 void StartSandboxCheck();
 
 // Starts the launcher's web process before any window exists, so that it comes up while the
-// windows are being built.
+// windows are being built. The view that starts it is the launcher's own, made as the launcher's
+// browser makes its views, with its first blank page on the way: a second page made in the
+// process, and loaded, would stand between the process coming up and the login page.
 void WarmUpWebProcess();
+
+// The view WarmUpWebProcess made, with its reference, for the launcher's browser; nothing once
+// taken, or when its process ended first. blank_untold tells whether none of the events of its
+// blank page has been told yet, so that the browser can take that page for its own first one.
+[[nodiscard]] GtkWidget* TakeLauncherView(bool& blank_untold);
+
+// What a view of the group needs before its first page: its settings and the launch script.
+void PrepareView(GtkWidget* view, bool launchers);
 
 // A new view (floating reference) on the group's web process: on the launcher's warm-up view's
 // while its process lives, else on the group's anchor, the view made when the group had none and

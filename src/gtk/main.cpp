@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "core/App.h"
+#include "core/EnterForm.h"
+#include "gtk/GtkPictures.h"
 #include "gtk/GtkServices.h"
 #include "gtk/GtkToolkit.h"
 #include "gtk/GtkWebContext.h"
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
                  display ? display : "");
     return 1;
   }
+  // Decoded on a thread of their own while the engine comes up.
+  tavrel::gtk::StartLoadingPicturesDrawn(tavrel::LauncherPictures());
   tavrel::gtk::WarmUpWebProcess();
   tavrel::gtk::GtkToolkit toolkit;
   tavrel::gtk::GtkServices services;
