@@ -72,16 +72,22 @@ TEST_P(HiddenLauncher, LetsGoOfTheLoginPageUnlessTheLaunchKeepsIt) {
     return request.Path() == kGamePing && request.Arrived >= handed_off + 2s;
   })) << "the game page did not keep pinging";
 
-  std::optional<Request> late;
-  for (const Request& request : server_->Requests()) {
-    if (request.Path() == ping && request.Arrived > handed_off + 1s) {
-      late = request;
-      break;
-    }
-  }
+  const auto pinged_late = [&](const Request& request) {
+    return request.Path() == ping && request.Arrived > handed_off + 1s;
+  };
   if (release.PageKept) {
-    EXPECT_TRUE(late) << "the login page stopped pinging, though the launcher keeps it";
+    // A hidden page's timers may be slowed down to one a second, and a busy machine delays them
+    // further: the kept page's next ping is waited for.
+    EXPECT_TRUE(server_->WaitForRequest(pinged_late))
+        << "the login page stopped pinging, though the launcher keeps it";
   } else {
+    std::optional<Request> late;
+    for (const Request& request : server_->Requests()) {
+      if (pinged_late(request)) {
+        late = request;
+        break;
+      }
+    }
     EXPECT_FALSE(late) << "the login page still pings after the hand-off: " << late->Target;
   }
   const auto launcher = x_->FindWindow(program_->Pid(), "Form1");
