@@ -64,6 +64,19 @@ std::string SizesFolder(const std::string& resource) {
   return std::string(kRoot) + "sizes/" + rest + "/";
 }
 
+// The resources of every size the build rendered the picture at; none where it made no such set.
+std::vector<std::string> SizeResources(const std::string& resource) {
+  std::vector<std::string> resources;
+  const std::string folder = SizesFolder(resource);
+  if (folder.empty())
+    return resources;
+  const StrvPtr names(
+      g_resources_enumerate_children(folder.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+  for (gchar** name = names.get(); name && *name; ++name)
+    resources.push_back(folder + *name);
+  return resources;
+}
+
 }  // namespace
 
 cairo_surface_t* PictureSurface(const std::string& resource, int scale) {
@@ -107,14 +120,9 @@ void StartLoadingPicturesDrawn(const std::vector<std::string>& pictures) {
   const int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
   std::vector<std::string> resources;
   for (const std::string& picture : pictures) {
-    const std::string folder = SizesFolder(picture);
-    const StrvPtr names(folder.empty()
-                            ? nullptr
-                            : g_resources_enumerate_children(
-                                  folder.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
-    if (names && *names.get()) {
-      for (gchar** name = names.get(); *name; ++name)
-        resources.push_back(folder + *name);
+    const std::vector<std::string> sizes = SizeResources(picture);
+    if (!sizes.empty()) {
+      resources.insert(resources.end(), sizes.begin(), sizes.end());
       continue;
     }
     // The designed picture gives the shape its size even where the doubled one is drawn.
@@ -131,14 +139,9 @@ const std::vector<GdkPixbuf*>& PictureSizes(const std::string& resource) {
   if (found != sets.end())
     return found->second;
   std::vector<GdkPixbuf*> sizes;
-  const std::string folder = SizesFolder(resource);
-  if (!folder.empty()) {
-    const StrvPtr names(
-        g_resources_enumerate_children(folder.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
-    for (gchar** name = names.get(); name && *name; ++name) {
-      if (GdkPixbuf* picture = LoadPicture(folder + *name))
-        sizes.push_back(picture);
-    }
+  for (const std::string& size : SizeResources(resource)) {
+    if (GdkPixbuf* picture = LoadPicture(size))
+      sizes.push_back(picture);
   }
   std::sort(sizes.begin(), sizes.end(), [](GdkPixbuf* a, GdkPixbuf* b) {
     return gdk_pixbuf_get_width(a) < gdk_pixbuf_get_width(b);
