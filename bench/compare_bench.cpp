@@ -7,13 +7,19 @@
 // fresh home; figures are medians. Then the client reloads its game page with F5 many times and
 // the growth of its memory is printed.
 // Usage: compare_bench <client program> <shipped program> [runs] [reloads]
+// With TAVREL_BENCH_AGAINST=<client program> in the environment, that build of the client takes
+// surf's place, for comparing two builds run by run. With TAVREL_BENCH_WM=<window manager> (the
+// path of openbox, say) both run under that window manager, as on a player's desktop; without, on
+// the bare screen.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -175,7 +181,8 @@ double IdleCpu(pid_t group, const std::string& where) {
 
 // One run of a browser: start, login page loaded, memory, then the form's submit to the game
 // page loaded. With reloads, the game page is then reloaded through F5 that many times.
-std::optional<Run> RunOnce(const std::string& name, const std::filesystem::path& executable,
+std::optional<Run> RunOnce(const std::string& name, bool is_client,
+                           const std::filesystem::path& executable,
                            std::vector<std::string> arguments, const std::string& login_path,
                            const std::string& action, XSession& x, int reloads = 0) {
   Sandbox sandbox;
@@ -207,7 +214,7 @@ std::optional<Run> RunOnce(const std::string& name, const std::filesystem::path&
   // The page: the launcher's panel in its window, or surf's whole window.
   std::optional<WindowState> window;
   if (!WaitFor([&] {
-        if (name == "client") {
+        if (is_client) {
           window = x.FindWindow(program.Pid(), "Form1");
         } else {
           const auto windows = x.WindowsOf(program.Pid());
@@ -222,7 +229,7 @@ std::optional<Run> RunOnce(const std::string& name, const std::filesystem::path&
   int page_y = window->Top;
   int page_width = window->Width;
   int page_height = window->Height;
-  if (name == "client") {
+  if (is_client) {
     page_x += kPanelLeft;
     page_y += kPanelTop;
     page_width = kPanelWidth;
@@ -245,6 +252,17 @@ std::optional<Run> RunOnce(const std::string& name, const std::filesystem::path&
   if (const auto requested = Arrival(server, "/game/bench"))
     run.HandoffToRequest = Seconds(submit, *requested);
   run.Handoff = Seconds(submit, *Arrival(server, "/loaded/game"));
+  if (const char* trace = std::getenv("TAVREL_TRACE")) {
+    FILE* f = std::fopen(trace, "a");
+    const auto us = [](Clock::time_point t) {
+      return (long long)std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch())
+          .count();
+    };
+    std::fprintf(f, "%lld submit %s\n%lld post-arrived %s\n%lld loaded-arrived %s\n", us(submit),
+                 name.c_str(), us(*Arrival(server, "/game/bench")), name.c_str(),
+                 us(*Arrival(server, "/loaded/game")), name.c_str());
+    std::fclose(f);
+  }
   Settle();
   run.AtGame = ReadGroupMemory(program.Pid());
   run.IdleAtGame = IdleCpu(program.Pid(), name + " game");
@@ -310,6 +328,26 @@ void Row(const char* what, double client, double surf, const char* unit) {
               unit);
 }
 
+// The window manager TAVREL_BENCH_WM names, started on the screen, once it manages it; nothing
+// when none is asked for. Throws when it cannot take the screen.
+std::unique_ptr<Program> StartWindowManager(const Sandbox& home, XSession& x) {
+  const char* manager = std::getenv("TAVREL_BENCH_WM");
+  if (!manager || !*manager)
+    return nullptr;
+  Launch launch = SandboxedLaunch(home, manager, VirtualScreen::Shared().Display(),
+                                  home.Root() / "window-manager.log");
+  // Openbox, left to itself, asks a session manager that the screen does not have.
+  if (std::filesystem::path(manager).filename() == "openbox")
+    launch.Arguments = {"--sm-disable"};
+  auto program = std::make_unique<Program>(launch);
+  if (!WaitFor([&] { return x.SelectionOwned("WM_S0") || program->Exited(); }) ||
+      program->Exited()) {
+    throw std::runtime_error(std::string{manager} +
+                             " did not become the window manager: " + program->Status());
+  }
+  return program;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,11 +359,15 @@ int main(int argc, char** argv) {
   const std::filesystem::path shipped = std::filesystem::absolute(argv[2]);
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   const int reloads = argc > 4 ? std::max(0, std::atoi(argv[4])) : 50;
-  const std::filesystem::path surf = "/usr/bin/surf";
-  if (!std::filesystem::exists(surf)) {
-    std::cerr << "surf is not installed\n";
+  const char* against = std::getenv("TAVREL_BENCH_AGAINST");
+  const bool against_client = against && *against;
+  const std::filesystem::path baseline =
+      against_client ? std::filesystem::absolute(against) : "/usr/bin/surf";
+  if (!std::filesystem::exists(baseline)) {
+    std::cerr << baseline.string() << " is not there\n";
     return 1;
   }
+  const std::string other_name = against_client ? "baseline" : "surf";
   if (!VirtualScreen::Shared().Start()) {
     std::cerr << "cannot start Xvfb: " << VirtualScreen::Shared().Error() << "\n";
     return 1;
@@ -334,25 +376,40 @@ int main(int argc, char** argv) {
   {
     // The session closes before its screen stops: Xlib ends the process on a lost display.
     XSession x(VirtualScreen::Shared().Display());
+    const Sandbox desktop;
+    std::unique_ptr<Program> window_manager;
+    try {
+      window_manager = StartWindowManager(desktop, x);
+    } catch (const std::exception& error) {
+      std::cerr << error.what() << "\n";
+      return 1;
+    }
     for (int i = 0; i < runs; ++i) {
-      auto mine = RunOnce("client", client, {}, "/login/121",
+      auto mine = RunOnce("client", true, client, {}, "/login/121",
                           "client://loadgame|" + Address("/game/bench"), x);
-      auto other =
-          RunOnce("surf", surf, {Address("/login/surf")}, "/login/surf", Address("/game/bench"), x);
-      if (!mine || !other)
+      auto theirs_now = against_client
+                            ? RunOnce(other_name, true, baseline, {}, "/login/121",
+                                      "client://loadgame|" + Address("/game/bench"), x)
+                            : RunOnce(other_name, false, baseline, {Address("/login/surf")},
+                                      "/login/surf", Address("/game/bench"), x);
+      if (!mine || !theirs_now)
         return 1;
       ours.Add(*mine);
-      theirs.Add(*other);
+      theirs.Add(*theirs_now);
     }
-    if (reloads > 0 && !RunOnce("client", client, {}, "/login/121",
+    if (reloads > 0 && !RunOnce("client", true, client, {}, "/login/121",
                                 "client://loadgame|" + Address("/game/bench"), x, reloads)) {
       return 1;
     }
   }
   VirtualScreen::Shared().Stop();
 
-  std::printf("medians of %d alternating runs, fresh home each\n", runs);
-  std::printf("%-46s %9s %9s %7s\n", "", "client", "surf", "ratio");
+  const char* manager = std::getenv("TAVREL_BENCH_WM");
+  std::printf("medians of %d alternating runs, fresh home each, %s\n", runs,
+              manager && *manager
+                  ? ("under " + std::filesystem::path(manager).filename().string()).c_str()
+                  : "on the bare screen");
+  std::printf("%-46s %9s %9s %7s\n", "", "client", other_name.c_str(), "ratio");
   Row("start -> login page requested", Median(ours.start_to_request),
       Median(theirs.start_to_request), "s");
   // Memory is counted in kB and shown in MB.
