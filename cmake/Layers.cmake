@@ -26,6 +26,7 @@ set(TAVREL_PLATFORM_SOURCES
     ${PROJECT_SOURCE_DIR}/src/platform/DesktopEntry.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/GameProcessStart.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/Grain.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/HeldWindowChanges.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/IdleProcess.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/Keys.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/NavigationQueue.cpp

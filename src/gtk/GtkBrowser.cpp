@@ -63,6 +63,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     } else {
       SetGameProcessStarter({});
       SetGameLoading(false);
+      NavigationSettled(this);
     }
     if (flush_idle_)
       g_source_remove(flush_idle_);
@@ -95,7 +96,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     // replaced by whatever comes next, so it is left out, and the process starts with the game.
     if (!launchers_ && !started_) {
       GtkWidget* window = gtk_widget_get_toplevel(view_.Widget());
-      const bool shown = gtk_widget_is_toplevel(window) && gtk_widget_get_visible(window);
+      const bool shown = gtk_widget_is_toplevel(window) && ShownOrDue(window);
       if (url == kBlankPage && !shown) {
         blank_put_off_ = true;
         return;
@@ -116,8 +117,10 @@ class GtkBrowserPeer final : public BrowserPeer {
 
   void Stop() override {
     EndPaintWait();
-    if (!launchers_)
+    if (!launchers_) {
       SetGameLoading(false);
+      NavigationSettled(this);
+    }
     unanswered_.reset();
     owed_.reset();
     queue_.Stop();
@@ -229,6 +232,8 @@ class GtkBrowserPeer final : public BrowserPeer {
     if (view_.FirstBlankOnItsWay(navigation.Url, navigation.Request != nullptr))
       return;
     LoadRequest(view_.Web(), navigation.Url, navigation.Request);
+    if (!launchers_ && navigation.Url != kBlankPage)
+      AwaitNavigationBeforeWindowChanges(this);
   }
 
   // The engine stops painting a page once the next navigation has started, so the blank page, and
@@ -294,6 +299,8 @@ class GtkBrowserPeer final : public BrowserPeer {
     // The page's process has taken up the navigation asked of it.
     self->unanswered_.reset();
     self->view_.Answered();
+    // A window the handler shows comes after the navigations it starts and after this answer.
+    const WindowChangesHeld windows_held;
     // The handler may stop this view and start others before it answers.
     const ObjectPtr<WebKitPolicyDecision> held(WEBKIT_POLICY_DECISION(g_object_ref(decision)));
     bool cancel = false;
@@ -337,8 +344,10 @@ class GtkBrowserPeer final : public BrowserPeer {
       }
       return TRUE;
     }
-    if (cancel)
+    if (cancel) {
       self->queue_.LoadAbandoned();
+      NavigationSettled(self);
+    }
     self->AnswerDecision(decision, !cancel);
     return TRUE;
   }
@@ -361,7 +370,11 @@ class GtkBrowserPeer final : public BrowserPeer {
           self->queue_.Committed(self->LocationURL());
           if (self->banner_ && self->LocationURL() != kBlankPage)
             self->RemoveBannerWhenPainted();
-          self->browser_.NavigateComplete2(self->ShownAddress());
+          {
+            const WindowChangesHeld windows_held;
+            NavigationSettled(self);
+            self->browser_.NavigateComplete2(self->ShownAddress());
+          }
           break;
         case WEBKIT_LOAD_FINISHED: {
           const bool was_blank = self->queue_.LoadFinished(self->LocationURL());
@@ -392,6 +405,7 @@ class GtkBrowserPeer final : public BrowserPeer {
                                GError* error, gpointer data) {
     auto* self = static_cast<GtkBrowserPeer*>(data);
     self->load_failed_ = true;
+    NavigationSettled(self);
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR,
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
@@ -493,6 +507,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     // Ended to make way for the navigation that is loading now.
     if (!self->view_.ProcessEnded(reason))
       return;
+    NavigationSettled(self);
     WebProcessKilled();
     // A navigation sent to the process that it never took up (the hand-off's, say, when the
     // process died just before the engine could tell) goes to the new view in place of the page

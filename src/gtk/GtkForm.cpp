@@ -16,6 +16,7 @@
 #include "gtk/GtkPeers.h"
 #include "gtk/GtkPictures.h"
 #include "gtk/GtkToolkit.h"
+#include "platform/HeldWindowChanges.h"
 #include "platform/WindowShape.h"
 
 namespace tavrel::gtk {
@@ -70,6 +71,22 @@ const char* CursorNameOf(int hit) {
   return hit >= HTLEFT && hit <= HTBOTTOMRIGHT;
 }
 
+HeldWindowChanges& Held() {
+  static HeldWindowChanges held;
+  return held;
+}
+// The longest the windows wait for the game's navigation.
+constexpr guint kAwaitMs = 100;
+guint g_await_timeout = 0;
+
+void ApplyDueChanges() {
+  if (!Held().Waiting())
+    g_clear_handle_id(&g_await_timeout, g_source_remove);
+  // A handler of a window's map may hold changes of its own: they come in a later list.
+  for (const auto& apply : Held().TakeDue())
+    Guarded([&] { apply(); });
+}
+
 class GtkFormPeer final : public FormPeer, public CanvasOwner {
  public:
   explicit GtkFormPeer(TForm& form) : form_(form), presses_(form) {
@@ -117,6 +134,7 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
   }
 
   ~GtkFormPeer() override {
+    Held().Forget(window_.get());
     g_signal_handlers_disconnect_by_data(window_.get(), this);
     g_signal_handlers_disconnect_by_data(canvas_, this);
     g_signal_handlers_disconnect_by_data(canvas_, &form_);
@@ -149,6 +167,12 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
   GtkFormPeer& operator=(const GtkFormPeer&) = delete;
 
   void SyncVisible() override {
+    if (Held().Hold(window_.get(), form_.Visible(), [this] { ApplyVisible(); }))
+      return;
+    ApplyVisible();
+  }
+
+  void ApplyVisible() {
     if (form_.Visible()) {
       shape_idle_.Clear();
       ApplyShape();
@@ -426,6 +450,38 @@ void ChildShapeChanged(TControl& control) {
     return;
   if (auto* peer = dynamic_cast<GtkFormPeer*>(form->Peer()))
     peer->QueueShape();
+}
+
+WindowChangesHeld::WindowChangesHeld() {
+  Held().BeginHold();
+}
+
+WindowChangesHeld::~WindowChangesHeld() {
+  Held().EndHold();
+  ApplyDueChanges();
+}
+
+void AwaitNavigationBeforeWindowChanges(const void* navigation) {
+  if (!Held().Await(navigation))
+    return;
+  g_await_timeout = g_timeout_add(
+      kAwaitMs,
+      [](gpointer) -> gboolean {
+        g_await_timeout = 0;
+        Held().StopWaiting();
+        ApplyDueChanges();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+}
+
+void NavigationSettled(const void* navigation) {
+  Held().Settled(navigation);
+  ApplyDueChanges();
+}
+
+bool ShownOrDue(GtkWidget* window) {
+  return Held().HeldState(window).value_or(gtk_widget_get_visible(window));
 }
 
 std::unique_ptr<FormPeer> MakeFormPeer(TForm& form) {

@@ -43,6 +43,28 @@ class PlacedWidget {
 // Tells the control's form that the shape made of its children may have changed.
 void ChildShapeChanged(TControl& control);
 
+// While one lives, the forms' windows are shown and hidden only once the last one ends, in the
+// order asked. A handler that hands over to the game window holds them: the window's map, and its
+// first paint, wait on the X server several times, and the game's navigation, whose answers
+// need this thread, should not wait behind them.
+class WindowChangesHeld {
+ public:
+  WindowChangesHeld();
+  ~WindowChangesHeld();
+  WindowChangesHeld(const WindowChangesHeld&) = delete;
+  WindowChangesHeld& operator=(const WindowChangesHeld&) = delete;
+};
+
+// Called as a navigation starts: while window changes are held, they wait on for it as well,
+// until NavigationSettled(navigation) or a short while at most. The player sees the switch of
+// windows as the page commits, when there is something to show.
+void AwaitNavigationBeforeWindowChanges(const void* navigation);
+// The navigation committed, failed or will never come.
+void NavigationSettled(const void* navigation);
+
+// Whether a top-level window is shown or, held, is to be shown.
+[[nodiscard]] bool ShownOrDue(GtkWidget* window);
+
 std::unique_ptr<FormPeer> MakeFormPeer(TForm& form);
 std::unique_ptr<ControlPeer> MakePanelPeer(TPanel& panel);
 std::unique_ptr<ControlPeer> MakeImagePeer(TImage& image);

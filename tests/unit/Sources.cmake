@@ -10,6 +10,7 @@ set(TAVREL_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/game_form_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/game_process_start_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/grain_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/held_window_changes_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hit_test_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/idle_process_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keys_test.cpp
