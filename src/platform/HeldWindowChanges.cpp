@@ -30,7 +30,8 @@ std::optional<bool> HeldWindowChanges::HeldState(Key window) const {
 }
 
 bool HeldWindowChanges::Await(Key navigation) {
-  if (holds_ == 0 || std::find(awaited_.begin(), awaited_.end(), navigation) != awaited_.end())
+  if (holds_ == 0 || held_.empty() ||
+      std::find(awaited_.begin(), awaited_.end(), navigation) != awaited_.end())
     return false;
   awaited_.push_back(navigation);
   return awaited_.size() == 1;

@@ -32,8 +32,9 @@ class HeldWindowChanges {
   // The state the window is to take, while a change of it is held.
   [[nodiscard]] std::optional<bool> HeldState(Key window) const;
 
-  // A navigation started while a handler holds the changes: they wait for it as well. True when
-  // it is the first one waited for, for the caller to start its time limit.
+  // A navigation started while a handler holds changes: they wait for it as well (with none held,
+  // nothing waits). True when it is the first one waited for, for the caller to start its time
+  // limit.
   [[nodiscard]] bool Await(Key navigation);
   // The navigation committed, failed, or will never come.
   void Settled(Key navigation);

@@ -82,6 +82,16 @@ TEST(HeldWindowChanges, TheChangesWaitForTheNavigationTheHandlerStarted) {
   EXPECT_FALSE(w.held.Waiting());
 }
 
+TEST(HeldWindowChanges, ANavigationOfAHandlerThatChangesNoWindowHoldsNothingBack) {
+  Windows w;
+  w.held.BeginHold();
+  EXPECT_FALSE(w.held.Await(&w.navigation));
+  w.held.EndHold();
+  EXPECT_FALSE(w.held.Waiting());
+  w.Change(w.game, "game", false);
+  EXPECT_EQ(w.made, std::vector<std::string>{"hide game"});
+}
+
 TEST(HeldWindowChanges, AfterTheTimeLimitNothingWaitsForTheNavigation) {
   Windows w;
   w.held.BeginHold();
