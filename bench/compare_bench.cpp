@@ -252,17 +252,6 @@ std::optional<Run> RunOnce(const std::string& name, bool is_client,
   if (const auto requested = Arrival(server, "/game/bench"))
     run.HandoffToRequest = Seconds(submit, *requested);
   run.Handoff = Seconds(submit, *Arrival(server, "/loaded/game"));
-  if (const char* trace = std::getenv("TAVREL_TRACE")) {
-    FILE* f = std::fopen(trace, "a");
-    const auto us = [](Clock::time_point t) {
-      return (long long)std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch())
-          .count();
-    };
-    std::fprintf(f, "%lld submit %s\n%lld post-arrived %s\n%lld loaded-arrived %s\n", us(submit),
-                 name.c_str(), us(*Arrival(server, "/game/bench")), name.c_str(),
-                 us(*Arrival(server, "/loaded/game")), name.c_str());
-    std::fclose(f);
-  }
   Settle();
   run.AtGame = ReadGroupMemory(program.Pid());
   run.IdleAtGame = IdleCpu(program.Pid(), name + " game");
