@@ -43,6 +43,13 @@ constexpr std::chrono::milliseconds kSettle{2000};
 // environment's TAVREL_BENCH_IDLE_SECONDS makes it longer, for figures finer than the clock's tick.
 constexpr std::chrono::milliseconds kIdle{10000};
 
+// With TAVREL_BENCH_SURF_SANDBOX set, surf runs its web process in the engine's sandbox too
+// (bubblewrap and the D-Bus proxy, as the client does), for a like-for-like comparison; by default
+// it runs bare, as Debian ships it.
+bool SurfSandboxed() {
+  return std::getenv("TAVREL_BENCH_SURF_SANDBOX") != nullptr;
+}
+
 std::chrono::milliseconds IdleWindow() {
   const char* seconds = std::getenv("TAVREL_BENCH_IDLE_SECONDS");
   const long asked = seconds ? std::atol(seconds) : 0;
@@ -195,6 +202,8 @@ std::optional<Run> RunOnce(const std::string& name, bool is_client,
   Launch launch = SandboxedLaunch(sandbox, executable, VirtualScreen::Shared().Display(),
                                   sandbox.Root() / (name + ".log"));
   launch.Arguments = std::move(arguments);
+  if (!is_client && SurfSandboxed())
+    launch.Environment["WEBKIT_FORCE_SANDBOX"] = "1";
   const Clock::time_point start = Clock::now();
   Program program(launch);
 
@@ -367,7 +376,8 @@ int main(int argc, char** argv) {
     std::cerr << baseline.string() << " is not there\n";
     return 1;
   }
-  const std::string other_name = against_client ? "baseline" : "surf";
+  const std::string other_name =
+      against_client ? "baseline" : (SurfSandboxed() ? "surf+sbx" : "surf");
   if (!VirtualScreen::Shared().Start()) {
     std::cerr << "cannot start Xvfb: " << VirtualScreen::Shared().Error() << "\n";
     return 1;
