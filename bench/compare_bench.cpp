@@ -43,6 +43,20 @@ constexpr std::chrono::milliseconds kSettle{2000};
 // environment's TAVREL_BENCH_IDLE_SECONDS makes it longer, for figures finer than the clock's tick.
 constexpr std::chrono::milliseconds kIdle{10000};
 
+// With TAVREL_BENCH_SURF_SANDBOX set, surf runs its web process in the engine's sandbox too
+// (bubblewrap and the D-Bus proxy, as the client does), for a like-for-like comparison; by default
+// it runs bare, as Debian ships it.
+bool SurfSandboxed() {
+  return std::getenv("TAVREL_BENCH_SURF_SANDBOX") != nullptr;
+}
+
+// With TAVREL_BENCH_START_ONLY set, each run ends once the login page has loaded and only the
+// start is compared: many runs in little time, for the figure that varies most with the machine's
+// load.
+bool StartOnly() {
+  return std::getenv("TAVREL_BENCH_START_ONLY") != nullptr;
+}
+
 std::chrono::milliseconds IdleWindow() {
   const char* seconds = std::getenv("TAVREL_BENCH_IDLE_SECONDS");
   const long asked = seconds ? std::atol(seconds) : 0;
@@ -195,6 +209,8 @@ std::optional<Run> RunOnce(const std::string& name, bool is_client,
   Launch launch = SandboxedLaunch(sandbox, executable, VirtualScreen::Shared().Display(),
                                   sandbox.Root() / (name + ".log"));
   launch.Arguments = std::move(arguments);
+  if (!is_client && SurfSandboxed())
+    launch.Environment["WEBKIT_FORCE_SANDBOX"] = "1";
   const Clock::time_point start = Clock::now();
   Program program(launch);
 
@@ -207,6 +223,10 @@ std::optional<Run> RunOnce(const std::string& name, bool is_client,
   Run run;
   run.StartToRequest = Seconds(start, *Arrival(server, login_path));
   run.StartToLogin = Seconds(start, *Arrival(server, "/loaded/login"));
+  if (StartOnly()) {
+    program.Kill();
+    return run;
+  }
   Settle();
   run.AtLogin = ReadGroupMemory(program.Pid());
   run.IdleAtLogin = IdleCpu(program.Pid(), name + " login");
@@ -356,7 +376,8 @@ int main(int argc, char** argv) {
     std::cerr << baseline.string() << " is not there\n";
     return 1;
   }
-  const std::string other_name = against_client ? "baseline" : "surf";
+  const std::string other_name =
+      against_client ? "baseline" : (SurfSandboxed() ? "surf+sbx" : "surf");
   if (!VirtualScreen::Shared().Start()) {
     std::cerr << "cannot start Xvfb: " << VirtualScreen::Shared().Error() << "\n";
     return 1;
@@ -386,8 +407,9 @@ int main(int argc, char** argv) {
       ours.Add(*mine);
       theirs.Add(*theirs_now);
     }
-    if (reloads > 0 && !RunOnce("client", true, client, {}, "/login/121",
-                                "client://loadgame|" + Address("/game/bench"), x, reloads)) {
+    if (reloads > 0 && !StartOnly() &&
+        !RunOnce("client", true, client, {}, "/login/121",
+                 "client://loadgame|" + Address("/game/bench"), x, reloads)) {
       return 1;
     }
   }
@@ -401,13 +423,15 @@ int main(int argc, char** argv) {
   std::printf("%-46s %9s %9s %7s\n", "", "client", other_name.c_str(), "ratio");
   Row("start -> login page requested", Median(ours.start_to_request),
       Median(theirs.start_to_request), "s");
+  Row("start -> login page loaded", Median(ours.start_to_login), Median(theirs.start_to_login),
+      "s");
+  if (StartOnly())
+    return 0;
   // Memory is counted in kB and shown in MB.
   const auto memory_row = [](const char* name, const auto& mine, const auto& other) {
     Row(name, static_cast<double>(Median(mine)) / 1024.0,
         static_cast<double>(Median(other)) / 1024.0, "MB");
   };
-  Row("start -> login page loaded", Median(ours.start_to_login), Median(theirs.start_to_login),
-      "s");
   memory_row("RSS of the process tree 2 s after load", ours.rss_kb, theirs.rss_kb);
   memory_row("PSS of the process tree 2 s after load", ours.pss_kb, theirs.pss_kb);
   Row("processes", Median(ours.processes), Median(theirs.processes), "");
