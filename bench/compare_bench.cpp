@@ -337,12 +337,10 @@ void Row(const char* what, double client, double surf, const char* unit) {
               unit);
 }
 
-// The window manager TAVREL_BENCH_WM names, started on the screen, once it manages it; nothing
-// when none is asked for. Throws when it cannot take the screen.
-std::unique_ptr<Program> StartWindowManager(const Sandbox& home, XSession& x) {
-  const char* manager = std::getenv("TAVREL_BENCH_WM");
-  if (!manager || !*manager)
-    return nullptr;
+// The window manager, started on the screen, once it manages it. Throws when it cannot take the
+// screen.
+std::unique_ptr<Program> StartWindowManager(const std::string& manager, const Sandbox& home,
+                                            XSession& x) {
   Launch launch = SandboxedLaunch(home, manager, VirtualScreen::Shared().Display(),
                                   home.Root() / "window-manager.log");
   // Openbox, left to itself, asks a session manager that the screen does not have.
@@ -351,8 +349,7 @@ std::unique_ptr<Program> StartWindowManager(const Sandbox& home, XSession& x) {
   auto program = std::make_unique<Program>(launch);
   if (!WaitFor([&] { return x.SelectionOwned("WM_S0") || program->Exited(); }) ||
       program->Exited()) {
-    throw std::runtime_error(std::string{manager} +
-                             " did not become the window manager: " + program->Status());
+    throw std::runtime_error(manager + " did not become the window manager: " + program->Status());
   }
   return program;
 }
@@ -378,6 +375,14 @@ int main(int argc, char** argv) {
   }
   const std::string other_name =
       against_client ? "baseline" : (SurfSandboxed() ? "surf+sbx" : "surf");
+  const char* manager_set = std::getenv("TAVREL_BENCH_WM");
+  const std::string manager = manager_set ? manager_set : "";
+  // A run of the client's build at this path, posting its login to the game page.
+  const auto run_client = [](const std::string& name, const std::filesystem::path& program,
+                             XSession& x, int f5_reloads = 0) {
+    return RunOnce(name, true, program, {}, "/login/121",
+                   "client://loadgame|" + Address("/game/bench"), x, f5_reloads);
+  };
   if (!VirtualScreen::Shared().Start()) {
     std::cerr << "cannot start Xvfb: " << VirtualScreen::Shared().Error() << "\n";
     return 1;
@@ -389,17 +394,16 @@ int main(int argc, char** argv) {
     const Sandbox desktop;
     std::unique_ptr<Program> window_manager;
     try {
-      window_manager = StartWindowManager(desktop, x);
+      if (!manager.empty())
+        window_manager = StartWindowManager(manager, desktop, x);
     } catch (const std::exception& error) {
       std::cerr << error.what() << "\n";
       return 1;
     }
     for (int i = 0; i < runs; ++i) {
-      auto mine = RunOnce("client", true, client, {}, "/login/121",
-                          "client://loadgame|" + Address("/game/bench"), x);
+      auto mine = run_client("client", client, x);
       auto theirs_now = against_client
-                            ? RunOnce(other_name, true, baseline, {}, "/login/121",
-                                      "client://loadgame|" + Address("/game/bench"), x)
+                            ? run_client(other_name, baseline, x)
                             : RunOnce(other_name, false, baseline, {Address("/login/surf")},
                                       "/login/surf", Address("/game/bench"), x);
       if (!mine || !theirs_now)
@@ -407,19 +411,16 @@ int main(int argc, char** argv) {
       ours.Add(*mine);
       theirs.Add(*theirs_now);
     }
-    if (reloads > 0 && !StartOnly() &&
-        !RunOnce("client", true, client, {}, "/login/121",
-                 "client://loadgame|" + Address("/game/bench"), x, reloads)) {
+    if (reloads > 0 && !StartOnly() && !run_client("client", client, x, reloads)) {
       return 1;
     }
   }
   VirtualScreen::Shared().Stop();
 
-  const char* manager = std::getenv("TAVREL_BENCH_WM");
-  std::printf("medians of %d alternating runs, fresh home each, %s\n", runs,
-              manager && *manager
-                  ? ("under " + std::filesystem::path(manager).filename().string()).c_str()
-                  : "on the bare screen");
+  const std::string where = manager.empty()
+                                ? "on the bare screen"
+                                : "under " + std::filesystem::path(manager).filename().string();
+  std::printf("medians of %d alternating runs, fresh home each, %s\n", runs, where.c_str());
   std::printf("%-46s %9s %9s %7s\n", "", "client", other_name.c_str(), "ratio");
   Row("start -> login page requested", Median(ours.start_to_request),
       Median(theirs.start_to_request), "s");
