@@ -33,6 +33,7 @@ set(TAVREL_PLATFORM_SOURCES
     ${PROJECT_SOURCE_DIR}/src/platform/ViewRenewal.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/PageGuard.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/PointerInput.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/ProcessTable.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/SavedFiles.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/StandInNavigation.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/TrayIconSize.cpp

@@ -1,6 +1,7 @@
 #include "gtk/GtkWebContext.h"
 
 #include <glib/gstdio.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include "gtk/GtkStores.h"
 #include "platform/Controls.h"
 #include "platform/GameProcessStart.h"
+#include "platform/ProcessTable.h"
 
 namespace tavrel::gtk {
 
@@ -24,6 +26,8 @@ constexpr const char* kDbusProxy = "/usr/bin/xdg-dbus-proxy";
 // program can so that it runs while GTK and the engine come up. Null when it cannot be started.
 ObjectPtr<GSubprocess> g_confinement_trial;
 std::string g_confinement_trial_error;
+// The engine has been asked to confine the web processes.
+bool g_confinement_asked = false;
 
 void StartConfinementTrial() {
   const gchar* argv[] = {
@@ -90,6 +94,20 @@ void ConfineWebProcesses(WebKitWebContext* context, const gchar* data, const gch
     webkit_web_context_add_path_to_sandbox(context, folder, FALSE);
   }
   webkit_web_context_set_sandbox_enabled(context, TRUE);
+  g_confinement_asked = true;
+}
+
+// Asked to, the engine still starts its web processes outside bubblewrap in some places (inside
+// Snap, or Flatpak without flatpak-spawn), and says nothing. Seen in the process table once the
+// first has started, and told as when bubblewrap fails. Off the start's path: at idle.
+gboolean TellWhetherWebProcessesRunUnconfined(gpointer) {
+  if (HasUnconfinedWebProcess(ReadProcessTable("/proc"), getpid())) {
+    std::fprintf(stderr,
+                 "tavrel: web pages run without the sandbox, since the engine started them "
+                 "outside bubblewrap (as it does inside Snap, and in Flatpak without "
+                 "flatpak-spawn)\n");
+  }
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -203,6 +221,9 @@ void WarmUpWebProcess() {
   g_signal_connect(g_warm_view, "load-changed", G_CALLBACK(OnWarmLoadChanged), nullptr);
   g_signal_connect(g_warm_view, "load-failed", G_CALLBACK(OnWarmLoadFailed), nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(g_warm_view), kBlankPage);
+  // The load has started the view's web process.
+  if (g_confinement_asked)
+    g_idle_add_full(G_PRIORITY_LOW, TellWhetherWebProcessesRunUnconfined, nullptr, nullptr);
 }
 
 GtkWidget* TakeLauncherView(bool& blank_untold) {

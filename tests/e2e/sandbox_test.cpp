@@ -1,6 +1,7 @@
 // The web processes run confined, seen from the outside: a mount namespace of their own, a system
 // call filter, and no sight of the player's home beyond the client's own folders. Where bubblewrap
-// cannot confine them, the program still shows its pages and says why once.
+// cannot confine them, or the engine starts them outside it, the program still shows its pages and
+// says why once.
 #include <unistd.h>
 
 #include <filesystem>
@@ -121,6 +122,32 @@ TEST_F(WebProcessSandbox, WithoutBubblewrapThePagesStillShowAndTheProgramSaysSo)
   EXPECT_EQ(log.find(kNoSandboxNote, first + 1), std::string::npos) << "said more than once:\n"
                                                                     << log;
   EXPECT_NE(log.find("non-privileged user namespaces"), std::string::npos) << log;
+  EXPECT_FALSE(program_->Exited()) << program_->Status();
+}
+
+// Inside Snap the engine starts its web processes outside bubblewrap, though asked to confine them,
+// and says nothing of it.
+TEST_F(WebProcessSandbox, WhereTheEngineLeavesThePagesUnconfinedTheProgramSaysSo) {
+  environment_changes_["SNAP"] = (sandbox_->Root() / "snap").string();
+  environment_changes_["SNAP_NAME"] = "tavrel";
+  environment_changes_["SNAP_REVISION"] = "1";
+  Start(121);
+
+  const std::vector<pid_t> web = ShownWebProcesses();
+  ASSERT_FALSE(web.empty());
+  for (const pid_t pid : web)
+    EXPECT_EQ(MountNamespace(pid), MountNamespace(program_->Pid())) << "web process " << pid;
+  const fs::path log_file = OutputDir() / "program.log";
+  std::string log;
+  EXPECT_TRUE(WaitFor([&] {
+    log = ReadWholeFile(log_file);
+    return log.find(kNoSandboxNote) != std::string::npos;
+  })) << "the program does not say it runs unconfined:\n"
+      << log;
+  const std::size_t first = log.find(kNoSandboxNote);
+  EXPECT_EQ(log.find(kNoSandboxNote, first + 1), std::string::npos) << "said more than once:\n"
+                                                                    << log;
+  EXPECT_NE(log.find("Snap"), std::string::npos) << log;
   EXPECT_FALSE(program_->Exited()) << program_->Status();
 }
 

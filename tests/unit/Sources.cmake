@@ -20,6 +20,7 @@ set(TAVREL_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/navigation_queue_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/page_guard_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pointer_input_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/process_table_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/saved_files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stand_in_navigation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tray_icon_size_test.cpp
