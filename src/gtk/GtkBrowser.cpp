@@ -47,10 +47,17 @@ class GtkBrowserPeer final : public BrowserPeer {
             holder_.Widget(), [this] { return ViewBounds(); }, launchers_,
             [this](GtkWidget* view) { Wire(view); }, this),
         queue_({[this](const NavigationQueue::Navigation& navigation) { Load(navigation); },
-                [this] { webkit_web_view_stop_loading(view_.Web()); }}) {
+                [this] {
+                  EndBlankWait();
+                  webkit_web_view_stop_loading(view_.Web());
+                }}) {
     if (launchers_) {
       ShowBanner();
-      SetGameLoadedHandler([this] { EndProcessWhenIdle(); });
+      SetGameLoadedHandler([this] {
+        LoadWaitingBlank();
+        EndProcessWhenIdle();
+      });
+      SetGamePageArrivedHandler([this] { LimitBlankWait(); });
     } else {
       SetGameProcessStarter([this] { StartProcess(); });
     }
@@ -60,6 +67,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     *alive_ = false;
     if (launchers_) {
       SetGameLoadedHandler({});
+      SetGamePageArrivedHandler({});
     } else {
       SetGameProcessStarter({});
       SetGameLoading(false);
@@ -72,6 +80,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     if (idle_end_)
       g_source_remove(idle_end_);
     EndPaintWait();
+    EndBlankWait();
   }
 
   GtkBrowserPeer(const GtkBrowserPeer&) = delete;
@@ -207,6 +216,65 @@ class GtkBrowserPeer final : public BrowserPeer {
   [[nodiscard]] bool HasDocument() const { return webkit_web_view_get_uri(view_.Web()) != nullptr; }
 
   void Load(const NavigationQueue::Navigation& navigation) {
+    if (launchers_) {
+      // A blank page asked for in a navigation's handler, once the login page has shown, is most
+      // likely the one that takes the launcher off it as the game's page starts to load. Loaded
+      // at once, it would take the processor from the game's page; it waits until that page has
+      // loaded, or a short while after it has arrived. What is asked for after it loads after it.
+      if (navigation.Url == kBlankPage && !navigation.Request && shown_ && WindowChangesAreHeld()) {
+        WaitWithBlank();
+        return;
+      }
+      LoadWaitingBlank();
+    }
+    LoadNow(navigation);
+  }
+
+  void WaitWithBlank() {
+    if (std::exchange(blank_waits_, true))
+      return;
+    // Once the handler is over: with no game page loading, there is nothing to wait for.
+    blank_check_ = g_idle_add_full(G_PRIORITY_HIGH, OnBlankCheck, this, nullptr);
+  }
+
+  // The game's page has arrived; one slow to load then shares the processor.
+  void LimitBlankWait() {
+    if (blank_waits_ && !blank_limit_)
+      blank_limit_ = g_timeout_add(kBlankWaitMs, OnBlankWaitOver, this);
+  }
+
+  static gboolean OnBlankCheck(gpointer data) {
+    auto* self = static_cast<GtkBrowserPeer*>(data);
+    self->blank_check_ = 0;
+    if (!GameLoading())
+      Guarded([&] { self->LoadWaitingBlank(); });
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean OnBlankWaitOver(gpointer data) {
+    auto* self = static_cast<GtkBrowserPeer*>(data);
+    self->blank_limit_ = 0;
+    Guarded([&] { self->LoadWaitingBlank(); });
+    return G_SOURCE_REMOVE;
+  }
+
+  void LoadWaitingBlank() {
+    if (!blank_waits_)
+      return;
+    EndBlankWait();
+    LoadNow({kBlankPage, nullptr});
+  }
+
+  // A stop drops the blank page that waits, as it would stop it loading.
+  void EndBlankWait() {
+    blank_waits_ = false;
+    for (guint* source : {&blank_check_, &blank_limit_}) {
+      if (*source)
+        g_source_remove(std::exchange(*source, 0));
+    }
+  }
+
+  void LoadNow(const NavigationQueue::Navigation& navigation) {
     // A page that never yields keeps the game's process from answering; a navigation asked for
     // then (F5, say) is the player's way out, so it ends that process and loads in a new one.
     if (view_.Unanswering())
@@ -368,6 +436,8 @@ class GtkBrowserPeer final : public BrowserPeer {
         case WEBKIT_LOAD_COMMITTED:
           self->KeepAddress(self->LocationURL());
           self->queue_.Committed(self->LocationURL());
+          if (!self->launchers_ && self->LocationURL() != kBlankPage)
+            GamePageArrived();
           if (self->banner_ && self->LocationURL() != kBlankPage)
             self->RemoveBannerWhenPainted();
           {
@@ -690,8 +760,14 @@ class GtkBrowserPeer final : public BrowserPeer {
   guint paint_timeout_ = 0;
   GtkWidget* banner_ = nullptr;  // the launcher's loading line, until the login page shows
   bool banner_removal_ = false;
+  // The hidden launcher's blank page waits while the game's page loads.
+  bool blank_waits_ = false;
+  guint blank_check_ = 0;
+  guint blank_limit_ = 0;
   // Long enough for a busy machine to paint; a page that cannot paint at all waits this long.
   static constexpr guint kPaintWaitMs = 3000;
+  // After the game's page has arrived: most such pages have loaded by then.
+  static constexpr guint kBlankWaitMs = 100;
 };
 
 }  // namespace

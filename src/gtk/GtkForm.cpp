@@ -452,6 +452,10 @@ void ChildShapeChanged(TControl& control) {
     peer->QueueShape();
 }
 
+bool WindowChangesAreHeld() {
+  return Held().Holding();
+}
+
 WindowChangesHeld::WindowChangesHeld() {
   Held().BeginHold();
 }

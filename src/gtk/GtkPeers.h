@@ -55,6 +55,9 @@ class WindowChangesHeld {
   WindowChangesHeld& operator=(const WindowChangesHeld&) = delete;
 };
 
+// Whether a navigation's handler is running, which may hand over to the game window.
+[[nodiscard]] bool WindowChangesAreHeld();
+
 // Called as a navigation starts: while window changes are held, they wait on for it as well,
 // until NavigationSettled(navigation) or a short while at most. The player sees the switch of
 // windows as the page commits, when there is something to show.

@@ -251,6 +251,7 @@ GameProcessStart g_game_start;
 std::function<void()> g_game_starter;
 bool g_game_loading = false;
 std::function<void()> g_game_loaded;
+std::function<void()> g_game_arrived;
 }  // namespace
 
 void SetGameProcessStarter(std::function<void()> start) {
@@ -272,6 +273,15 @@ bool GameLoading() {
 
 void SetGameLoadedHandler(std::function<void()> loaded) {
   g_game_loaded = std::move(loaded);
+}
+
+void GamePageArrived() {
+  if (g_game_arrived)
+    g_game_arrived();
+}
+
+void SetGamePageArrivedHandler(std::function<void()> arrived) {
+  g_game_arrived = std::move(arrived);
 }
 
 void WebProcessKilled() {

@@ -50,6 +50,10 @@ void PlayerInputAtLogin();
 void SetGameLoading(bool loading);
 [[nodiscard]] bool GameLoading();
 void SetGameLoadedHandler(std::function<void()> loaded);
+// The game's page has committed, as its browser tells; the launcher's browser hears it (empty: no
+// one listens).
+void GamePageArrived();
+void SetGamePageArrivedHandler(std::function<void()> arrived);
 // A web process of the program ended other than by the program's own hand: the game's process
 // then waits for the hand-off.
 void WebProcessKilled();

@@ -23,6 +23,7 @@ class HeldWindowChanges {
     if (holds_ > 0)
       --holds_;
   }
+  [[nodiscard]] bool Holding() const { return holds_ > 0; }
 
   // Holds a window's show or hide; false when nothing is held, and the change is the caller's to
   // make at once. A window changed twice keeps its first place in the order and its last state.

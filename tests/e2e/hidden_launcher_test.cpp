@@ -134,6 +134,40 @@ TEST_F(HiddenLauncherProcess, EndsOnceTheGamePageHasLoaded) {
       << WebProcessesOf(program_->Pid()).size() << " web processes once the game's page loaded";
 }
 
+// The blank page that takes the launcher off the login page would load in the launcher's process
+// while the game's page loads in its own, and take the processor from it: the login page stays
+// until the game's page has arrived (and loaded, or a short while after). The game's server holds
+// its answer back meanwhile.
+TEST_F(HiddenLauncherProcess, KeepsTheLoginPageUntilTheGamePageArrives) {
+  const std::string game_path = "/game/121/start";
+  const std::string ping = LoginPath(121) + "/ping";
+  server_->Route(game_path, {kPingingGamePage});
+  server_->Hold(game_path);
+  server_->Route(LoginPath(121),
+                 {PingingLoginPage(ping, "client://loadgame|" + Address(game_path))});
+  Start(121);
+
+  const auto handed_off =
+      server_->WaitForRequest([&](const Request& request) { return request.Path() == game_path; });
+  ASSERT_TRUE(handed_off) << "the game's server received no request for " << game_path;
+  // A hidden page's timers may be slowed down to one a second: a ping well after the hand-off.
+  EXPECT_TRUE(server_->WaitForRequest([&](const Request& request) {
+    return request.Path() == ping && request.Arrived > handed_off->Arrived + 1s;
+  })) << "the login page went before the game's page arrived";
+
+  server_->Release(game_path);
+  const auto released = std::chrono::steady_clock::now();
+  ASSERT_TRUE(server_->WaitForRequest([&](const Request& request) {
+    return request.Path() == kGamePing && request.Arrived >= released + 2s;
+  })) << "the game page did not keep pinging";
+  for (const Request& request : server_->Requests()) {
+    EXPECT_FALSE(request.Path() == ping && request.Arrived > released + 1s)
+        << "the login page still pings once the game's page has loaded: " << request.Target;
+  }
+  EXPECT_TRUE(WaitFor([&] { return WebProcessesOf(program_->Pid()).size() == 1; }))
+      << WebProcessesOf(program_->Pid()).size() << " web processes once the game's page loaded";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rules, HiddenLauncher,
     ::testing::Values(
