@@ -221,11 +221,16 @@ class GtkBrowserPeer final : public BrowserPeer {
       // likely the one that takes the launcher off it as the game's page starts to load. Loaded
       // at once, it would take the processor from the game's page; it waits until that page has
       // loaded, or a short while after it has arrived. What is asked for after it loads after it.
-      if (navigation.Url == kBlankPage && !navigation.Request && shown_ && WindowChangesAreHeld()) {
+      const bool blank = navigation.Url == kBlankPage && !navigation.Request;
+      if (blank && shown_ && WindowChangesAreHeld()) {
         WaitWithBlank();
         return;
       }
-      LoadWaitingBlank();
+      if (blank_waits_) {
+        LoadWaitingBlank();
+        if (blank)
+          return;
+      }
     }
     LoadNow(navigation);
   }
@@ -233,7 +238,8 @@ class GtkBrowserPeer final : public BrowserPeer {
   void WaitWithBlank() {
     if (std::exchange(blank_waits_, true))
       return;
-    // Once the handler is over: with no game page loading, there is nothing to wait for.
+    // Once the handler is over: with no game page loading, or the launcher still on the screen,
+    // there is nothing to wait for.
     blank_check_ = g_idle_add_full(G_PRIORITY_HIGH, OnBlankCheck, this, nullptr);
   }
 
@@ -246,7 +252,7 @@ class GtkBrowserPeer final : public BrowserPeer {
   static gboolean OnBlankCheck(gpointer data) {
     auto* self = static_cast<GtkBrowserPeer*>(data);
     self->blank_check_ = 0;
-    if (!GameLoading())
+    if (!GameLoading() || ShownOrDue(gtk_widget_get_toplevel(self->view_.Widget())))
       Guarded([&] { self->LoadWaitingBlank(); });
     return G_SOURCE_REMOVE;
   }

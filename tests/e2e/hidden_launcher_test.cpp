@@ -3,6 +3,7 @@
 // login page, which goes on running. A login page that asks the partner's server for a ping every
 // 100 ms shows which: the server sees whether the pings stop. A launcher left on a blank page
 // needs no web process of its own any more.
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <ostream>
@@ -153,16 +154,32 @@ TEST_F(HiddenLauncherProcess, KeepsTheLoginPageUntilTheGamePageArrives) {
   // A hidden page's timers may be slowed down to one a second: a ping well after the hand-off.
   EXPECT_TRUE(server_->WaitForRequest([&](const Request& request) {
     return request.Path() == ping && request.Arrived > handed_off->Arrived + 1s;
-  })) << "the login page went before the game's page arrived";
+  })) << "the login page went before the game's page arrived; its last ping came "
+      <<
+      [&] {
+        auto last = handed_off->Arrived;
+        for (const Request& request : server_->Requests()) {
+          if (request.Path() == ping)
+            last = std::max(last, request.Arrived);
+        }
+        return std::chrono::duration_cast<std::chrono::milliseconds>(last - handed_off->Arrived)
+            .count();
+      }()
+      << " ms after the hand-off";
 
   server_->Release(game_path);
-  const auto released = std::chrono::steady_clock::now();
+  const auto game_up =
+      server_->WaitForRequest([&](const Request& request) { return request.Path() == kGamePing; });
+  ASSERT_TRUE(game_up) << "the game page did not ping once its server answered";
   ASSERT_TRUE(server_->WaitForRequest([&](const Request& request) {
-    return request.Path() == kGamePing && request.Arrived >= released + 2s;
+    return request.Path() == kGamePing && request.Arrived >= game_up->Arrived + 2s;
   })) << "the game page did not keep pinging";
   for (const Request& request : server_->Requests()) {
-    EXPECT_FALSE(request.Path() == ping && request.Arrived > released + 1s)
-        << "the login page still pings once the game's page has loaded: " << request.Target;
+    EXPECT_FALSE(request.Path() == ping && request.Arrived > game_up->Arrived + 1s)
+        << "the login page still pings "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(request.Arrived - game_up->Arrived)
+               .count()
+        << " ms after the game page's first ping: " << request.Target;
   }
   EXPECT_TRUE(WaitFor([&] { return WebProcessesOf(program_->Pid()).size() == 1; }))
       << WebProcessesOf(program_->Pid()).size() << " web processes once the game's page loaded";
