@@ -274,10 +274,8 @@ class GtkBrowserPeer final : public BrowserPeer {
   // A stop drops the blank page that waits, as it would stop it loading.
   void EndBlankWait() {
     blank_waits_ = false;
-    for (guint* source : {&blank_check_, &blank_limit_}) {
-      if (*source)
-        g_source_remove(std::exchange(*source, 0));
-    }
+    g_clear_handle_id(&blank_check_, g_source_remove);
+    g_clear_handle_id(&blank_limit_, g_source_remove);
   }
 
   void LoadNow(const NavigationQueue::Navigation& navigation) {
