@@ -21,10 +21,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Memory.h"
 #include "harness/FixtureServer.h"
+#include "harness/GamePages.h"
 #include "harness/Program.h"
 #include "harness/Sandbox.h"
 #include "harness/VirtualScreen.h"
@@ -101,6 +103,7 @@ Page LoginPage(const std::string& action) {
       "fetch('/loaded/login', {cache: 'no-store'}));</script></body></html>"};
 }
 
+// Its background is the harness's game page colour, which the bench looks for on the screen.
 Page GamePage() {
   return {
       "<!DOCTYPE html><html><head><title>Game</title></head>"
@@ -112,6 +115,19 @@ Page GamePage() {
       {{"Cache-Control", "no-store"}}};
 }
 
+// The moment the game page's colour first shows on a row of the screen: what the player sees of
+// the hand-off, painted. Read back from the X server every millisecond or so.
+std::optional<Clock::time_point> ColourOnRow(XSession& x, int row, Rgb colour) {
+  const Clock::time_point until = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < until) {
+    const Image line = x.Capture(0, row, 1 << 15, 1);
+    if (std::find(line.Pixels.begin(), line.Pixels.end(), colour) != line.Pixels.end())
+      return Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return std::nullopt;
+}
+
 struct Run {
   double StartToRequest = 0;
   double StartToLogin = 0;
@@ -120,13 +136,14 @@ struct Run {
   GroupMemory WhileTyping;
   double HandoffToRequest = 0;
   double Handoff = 0;
+  double HandoffToScreen = 0;
   GroupMemory AtGame;
   double IdleAtGame = 0;
 };
 
 struct Figures {
-  std::vector<double> start_to_request, start_to_login, handoff_to_request, handoff, idle_login,
-      idle_game;
+  std::vector<double> start_to_request, start_to_login, handoff_to_request, handoff,
+      handoff_to_screen, idle_login, idle_game;
   std::vector<long> rss_kb, pss_kb, typing_rss_kb, typing_pss_kb, game_rss_kb, game_pss_kb;
   std::vector<int> processes, game_processes;
   void Add(const Run& run) {
@@ -134,6 +151,7 @@ struct Figures {
     start_to_login.push_back(run.StartToLogin);
     handoff_to_request.push_back(run.HandoffToRequest);
     handoff.push_back(run.Handoff);
+    handoff_to_screen.push_back(run.HandoffToScreen);
     rss_kb.push_back(run.AtLogin.ResidentKb);
     pss_kb.push_back(run.AtLogin.ProportionalKb);
     processes.push_back(run.AtLogin.Processes);
@@ -267,6 +285,11 @@ std::optional<Run> RunOnce(const std::string& name, bool is_client,
   run.WhileTyping = ReadGroupMemory(program.Pid());
   const Clock::time_point submit = Clock::now();
   x.PressKeys({"Return"});
+  // The row through the middle of the page typed into crosses the game window as well.
+  const auto on_screen = ColourOnRow(x, page_y + page_height / 2, kGamePageColour);
+  if (!on_screen)
+    return fail("the game page did not reach the screen");
+  run.HandoffToScreen = Seconds(submit, *on_screen);
   if (!WaitFor([&] { return Count(server, "/loaded/game") > 0; }))
     return fail("the game page did not load");
   if (const auto requested = Arrival(server, "/game/bench"))
@@ -444,6 +467,8 @@ int main(int argc, char** argv) {
       Median(theirs.handoff_to_request), "s");
   Row("login form submitted -> game page loaded", Median(ours.handoff), Median(theirs.handoff),
       "s");
+  Row("login form submitted -> game page on the screen", Median(ours.handoff_to_screen),
+      Median(theirs.handoff_to_screen), "s");
   memory_row("RSS of the process tree at the game screen", ours.game_rss_kb, theirs.game_rss_kb);
   memory_row("PSS of the process tree at the game screen", ours.game_pss_kb, theirs.game_pss_kb);
   Row("processes at the game screen", Median(ours.game_processes), Median(theirs.game_processes),
