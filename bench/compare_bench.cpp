@@ -118,7 +118,7 @@ Page GamePage() {
 // The moment the game page's colour first shows on a row of the screen: what the player sees of
 // the hand-off, painted. Read back from the X server every millisecond or so.
 std::optional<Clock::time_point> ColourOnRow(XSession& x, int row, Rgb colour) {
-  const Clock::time_point until = Clock::now() + std::chrono::seconds(10);
+  const Clock::time_point until = Clock::now() + kPatience;
   while (Clock::now() < until) {
     const Image line = x.Capture(0, row, 1 << 15, 1);
     if (std::find(line.Pixels.begin(), line.Pixels.end(), colour) != line.Pixels.end())
