@@ -86,6 +86,10 @@ T Median(std::vector<T> values) {
   return values.empty() ? T{} : values[values.size() / 2];
 }
 
+// The colour of the login page's fields, which fill it, and which the bench looks for on the
+// screen.
+constexpr Rgb kLoginColour{0x3C, 0xB3, 0x71};
+
 // The login page tells the server when it has loaded. The player clicks its name field, types a
 // name, Tab and a password at a quick typist's pace and sends the form with Enter, through the X
 // server as a hand would; the fields fill the page's two halves so that a click finds them.
@@ -95,9 +99,10 @@ Page LoginPage(const std::string& action) {
       "<body style='background:#3cb371'><p>Login</p>"
       "<form id=f method=post action='" +
       action +
-      "'><input name=user style='position:fixed;left:0;top:0;width:100%;height:50%'>"
+      "'><input name=user "
+      "style='position:fixed;left:0;top:0;width:100%;height:50%;background:#3cb371'>"
       "<input name=password type=password "
-      "style='position:fixed;left:0;top:50%;width:100%;height:50%'>"
+      "style='position:fixed;left:0;top:50%;width:100%;height:50%;background:#3cb371'>"
       "<input type=submit style='position:fixed;right:0;bottom:0;width:2px;height:2px'></form>"
       "<script>addEventListener('load', () => "
       "fetch('/loaded/login', {cache: 'no-store'}));</script></body></html>"};
@@ -115,15 +120,16 @@ Page GamePage() {
       {{"Cache-Control", "no-store"}}};
 }
 
-// The moment the game page's colour first shows on a row of the screen: what the player sees of
-// the hand-off, painted. Read back from the X server every millisecond or so.
-std::optional<Clock::time_point> ColourOnRow(XSession& x, int row, Rgb colour) {
+// The moment a page's colour first shows on a row of the screen: what the player sees of it,
+// painted. Read back from the X server every interval.
+std::optional<Clock::time_point> ColourOnRow(XSession& x, int row, Rgb colour,
+                                             std::chrono::milliseconds interval) {
   const Clock::time_point until = Clock::now() + kPatience;
   while (Clock::now() < until) {
     const Image line = x.Capture(0, row, 1 << 15, 1);
     if (std::find(line.Pixels.begin(), line.Pixels.end(), colour) != line.Pixels.end())
       return Clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(interval);
   }
   return std::nullopt;
 }
@@ -131,6 +137,7 @@ std::optional<Clock::time_point> ColourOnRow(XSession& x, int row, Rgb colour) {
 struct Run {
   double StartToRequest = 0;
   double StartToLogin = 0;
+  double StartToScreen = 0;
   GroupMemory AtLogin;
   double IdleAtLogin = 0;  // per cent of one core
   GroupMemory WhileTyping;
@@ -142,13 +149,14 @@ struct Run {
 };
 
 struct Figures {
-  std::vector<double> start_to_request, start_to_login, handoff_to_request, handoff,
-      handoff_to_screen, idle_login, idle_game;
+  std::vector<double> start_to_request, start_to_login, start_to_screen, handoff_to_request,
+      handoff, handoff_to_screen, idle_login, idle_game;
   std::vector<long> rss_kb, pss_kb, typing_rss_kb, typing_pss_kb, game_rss_kb, game_pss_kb;
   std::vector<int> processes, game_processes;
   void Add(const Run& run) {
     start_to_request.push_back(run.StartToRequest);
     start_to_login.push_back(run.StartToLogin);
+    start_to_screen.push_back(run.StartToScreen);
     handoff_to_request.push_back(run.HandoffToRequest);
     handoff.push_back(run.Handoff);
     handoff_to_screen.push_back(run.HandoffToScreen);
@@ -236,11 +244,18 @@ std::optional<Run> RunOnce(const std::string& name, bool is_client,
     std::cerr << name << ": " << what << "; program " << program.Status() << "\n";
     return std::nullopt;
   };
+  // Both windows cross the screen's middle row: surf's from the top left corner, the launcher's
+  // centred. Every 5 ms, so as not to load the X server while the program starts.
+  const auto login_on_screen =
+      ColourOnRow(x, VirtualScreen::kHeight / 2, kLoginColour, std::chrono::milliseconds(5));
+  if (!login_on_screen)
+    return fail("the login page did not reach the screen");
   if (!WaitFor([&] { return Arrival(server, "/loaded/login").has_value(); }))
     return fail("the login page did not load");
   Run run;
   run.StartToRequest = Seconds(start, *Arrival(server, login_path));
   run.StartToLogin = Seconds(start, *Arrival(server, "/loaded/login"));
+  run.StartToScreen = Seconds(start, *login_on_screen);
   if (StartOnly()) {
     program.Kill();
     return run;
@@ -286,7 +301,8 @@ std::optional<Run> RunOnce(const std::string& name, bool is_client,
   const Clock::time_point submit = Clock::now();
   x.PressKeys({"Return"});
   // The row through the middle of the page typed into crosses the game window as well.
-  const auto on_screen = ColourOnRow(x, page_y + page_height / 2, kGamePageColour);
+  const auto on_screen =
+      ColourOnRow(x, page_y + page_height / 2, kGamePageColour, std::chrono::milliseconds(1));
   if (!on_screen)
     return fail("the game page did not reach the screen");
   run.HandoffToScreen = Seconds(submit, *on_screen);
@@ -449,6 +465,8 @@ int main(int argc, char** argv) {
       Median(theirs.start_to_request), "s");
   Row("start -> login page loaded", Median(ours.start_to_login), Median(theirs.start_to_login),
       "s");
+  Row("start -> login page on the screen", Median(ours.start_to_screen),
+      Median(theirs.start_to_screen), "s");
   if (StartOnly())
     return 0;
   // Memory is counted in kB and shown in MB.
