@@ -126,7 +126,7 @@ std::optional<Clock::time_point> ColourOnRow(XSession& x, int row, Rgb colour,
                                              std::chrono::milliseconds interval) {
   const Clock::time_point until = Clock::now() + kPatience;
   while (Clock::now() < until) {
-    const Image line = x.Capture(0, row, 1 << 15, 1);
+    const Image line = x.Capture(0, row, VirtualScreen::kWidth, 1);
     if (std::find(line.Pixels.begin(), line.Pixels.end(), colour) != line.Pixels.end())
       return Clock::now();
     std::this_thread::sleep_for(interval);
@@ -244,8 +244,8 @@ std::optional<Run> RunOnce(const std::string& name, bool is_client,
     std::cerr << name << ": " << what << "; program " << program.Status() << "\n";
     return std::nullopt;
   };
-  // Both windows cross the screen's middle row: surf's from the top left corner, the launcher's
-  // centred. Every 5 ms, so as not to load the X server while the program starts.
+  // Both the launcher and surf's window cross the screen's middle row, with or without a window
+  // manager. Every 5 ms, so as not to load the X server while the program starts.
   const auto login_on_screen =
       ColourOnRow(x, VirtualScreen::kHeight / 2, kLoginColour, std::chrono::milliseconds(5));
   if (!login_on_screen)
