@@ -99,6 +99,12 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-wine.XXXXXX")
 # WINELOADER is the loader Wine starts further programs with (wineboot's, the test's own).
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all TAVREL_TEST_RESULT="$work/result.txt"
+# Wine links the prefix's desktop to the user's own (the home itself where there is no Desktop
+# folder): a home of the run's own keeps the program's shortcut off the user's desktop and apart
+# from a run for the other processor beside it.
+mkdir -p "$work/home/Desktop"
+export HOME="$work/home"
+unset XDG_CONFIG_HOME XDG_DESKTOP_DIR
 export WINELOADER="$loader"
 xvfb_pid=
 tray_pid=

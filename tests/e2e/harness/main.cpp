@@ -56,15 +56,31 @@ bool IsolateNetwork() {
 // keeps to itself, and puts a socket of the same name in the file system, which every test shares.
 // A web process confined by bubblewrap reaches the screen only through that file, so each test
 // process has its own folder of X sockets, else it could find another test's screen there, or none.
-bool PrivateXSockets() {
-  const char* folder = "/tmp/.X11-unix";
-  if (mkdir(folder, 01777) != 0 && errno != EEXIST) {
-    std::perror(folder);
+// So every test process's server has the same display number, and an X server run by root
+// compiles its keymap into a file named after that number in the system's keymap folder, then
+// reads it back and removes it: servers starting together would take each other's file and fail
+// ("Failed to compile keymap"), so that folder is the process's own too.
+bool PrivateXFolders() {
+  const char* sockets = "/tmp/.X11-unix";
+  if (mkdir(sockets, 01777) != 0 && errno != EEXIST) {
+    std::perror(sockets);
     return false;
   }
   if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) != 0 ||
-      mount("tmpfs", folder, "tmpfs", 0, "mode=1777") != 0) {
+      mount("tmpfs", sockets, "tmpfs", 0, "mode=1777") != 0) {
     std::perror("a folder of X sockets of the tests' own");
+    return false;
+  }
+  // The X server's package makes it; without it the server would write into the shared /tmp.
+  const char* keymaps = "/var/lib/xkb";
+  struct stat folder {};
+  if (stat(keymaps, &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+    std::cerr << "error: " << keymaps
+              << " is missing, where the X server compiles its keymaps: install xserver-common\n";
+    return false;
+  }
+  if (mount("tmpfs", keymaps, "tmpfs", 0, "mode=0755") != 0) {
+    std::perror("a keymap folder of the tests' own");
     return false;
   }
   return true;
@@ -78,7 +94,7 @@ int main(int argc, char** argv) {
   if (!listing && !IsolateNetwork()) {
     return 1;
   }
-  if (!listing && tavrel::e2e::E2eTest::MachineNetwork() != nullptr && !PrivateXSockets()) {
+  if (!listing && tavrel::e2e::E2eTest::MachineNetwork() != nullptr && !PrivateXFolders()) {
     return 1;
   }
   ::testing::InitGoogleTest(&argc, argv);
