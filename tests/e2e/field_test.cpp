@@ -475,6 +475,18 @@ TEST_P(FieldPlacement, AFilledWindowPlacedByTheDesktopKeepsToTheScreen) {
   // window's frame after the window's last configure: the program learns its place from the
   // server as the pointer comes, or its menus and the edges of its hit test stay where the
   // window is no longer (a press on the size button then starts a resize at the right edge).
+  // Learning it, the program sizes the window for the monitor that holds it, if it has not yet.
+  // A press in the same instant would open the menu where the program asked the window to go,
+  // centred, a place Weston refuses; so the pointer comes first, as the player's does, and the
+  // click waits for the window's size on that monitor.
+  Screen().MovePointer(MenuButton(*game).X, MenuButton(*game).Y);
+  const Geometry sized = Restored();
+  ASSERT_TRUE(WaitFor([&] {
+    game = x_->FindWindow(program_->Pid(), "Form2");
+    return game && on_monitor(*game) && game->Width == sized.Width &&
+           game->Height == sized.Height && exit_shown(GeometryOf(*game));
+  })) << "the game window does not take its size on the player's monitor ("
+      << ::testing::PrintToString(sized) << ") as the pointer comes: " << Describe(game);
   const Point menu_button = MenuButton(*game);
   Screen().Click(menu_button.X, menu_button.Y);
   const Point menu_place{game->Left + game->Width - 2 - 5 - 124 + 31 - 150, game->Top + 2 + 20};
