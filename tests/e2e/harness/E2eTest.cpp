@@ -4,8 +4,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <utility>
 
 #include "harness/GamePages.h"
@@ -26,6 +30,20 @@ std::unique_ptr<NetworkNamespace>& MachineNetworkHeld() {
 
 std::string LoginPage(const std::string& title) {
   return ColourPage(title, kLoginPageColour);
+}
+
+void PrintLogEnd(const std::filesystem::path& log) {
+  constexpr std::streamoff kEnd = 6000;
+  std::ifstream in{log, std::ios::binary | std::ios::ate};
+  if (!in)
+    return;
+  const std::streamoff size = in.tellg();
+  const std::streamoff from = std::max<std::streamoff>(0, size - kEnd);
+  in.seekg(from);
+  const std::string text{std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
+  std::cerr << "--- the program's log" << (from > 0 ? ", its last part" : "") << " ---\n"
+            << text << (text.empty() || text.back() == '\n' ? "" : "\n")
+            << "--- end of the program's log ---\n";
 }
 
 }  // namespace
@@ -90,11 +108,16 @@ void E2eTest::TearDown() {
     }
   }
   if (program_) {
-    if (HasFailure()) {
+    const bool failed = HasFailure();
+    if (failed) {
       std::cerr << "program " << program_->Status()
                 << "; its log: " << (OutputDir() / "program.log").string() << "\n";
     }
     program_->Kill();
+    // The next run overwrites the output folder, and a test runner keeps only what the test
+    // printed: the log's end goes with the failure.
+    if (failed)
+      PrintLogEnd(OutputDir() / "program.log");
   }
   program_.reset();
   // Last started, first ended: a tray before the bus it may use.
