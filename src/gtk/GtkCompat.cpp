@@ -2,10 +2,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtk/GLibHandles.h"
@@ -60,14 +62,59 @@ GtkImage* StatusIconImage(GtkStatusIcon* icon) {
 
 G_GNUC_END_IGNORE_DEPRECATIONS
 
-bool XEmbedTrayPresent() {
+namespace {
+
+// The X display GDK runs on; null where it is not X11.
+Display* XDisplay() {
   GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display))
-    return false;
-  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  return display && GDK_IS_X11_DISPLAY(display) ? GDK_DISPLAY_XDISPLAY(display) : nullptr;
+}
+
+Atom TraySelection(Display* xdisplay) {
   const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(xdisplay));
-  const Atom atom = XInternAtom(xdisplay, selection.c_str(), False);
-  return XGetSelectionOwner(xdisplay, atom) != None;
+  return XInternAtom(xdisplay, selection.c_str(), False);
+}
+
+}  // namespace
+
+bool XEmbedTrayPresent() {
+  Display* xdisplay = XDisplay();
+  return xdisplay && XGetSelectionOwner(xdisplay, TraySelection(xdisplay)) != None;
+}
+
+XEmbedTrayWatch::XEmbedTrayWatch(std::function<void()> gone) : gone_(std::move(gone)) {
+  Display* xdisplay = XDisplay();
+  int error_base = 0;
+  int major = 5;
+  int minor = 0;
+  if (!xdisplay || !XFixesQueryExtension(xdisplay, &event_base_, &error_base) ||
+      !XFixesQueryVersion(xdisplay, &major, &minor))
+    return;
+  selection_ = TraySelection(xdisplay);
+  XFixesSelectSelectionInput(xdisplay, DefaultRootWindow(xdisplay), selection_,
+                             XFixesSetSelectionOwnerNotifyMask |
+                                 XFixesSelectionWindowDestroyNotifyMask |
+                                 XFixesSelectionClientCloseNotifyMask);
+  gdk_window_add_filter(nullptr, Filter, this);
+}
+
+XEmbedTrayWatch::~XEmbedTrayWatch() {
+  if (!selection_)
+    return;
+  gdk_window_remove_filter(nullptr, Filter, this);
+  if (Display* xdisplay = XDisplay())
+    XFixesSelectSelectionInput(xdisplay, DefaultRootWindow(xdisplay), selection_, 0);
+}
+
+GdkFilterReturn XEmbedTrayWatch::Filter(GdkXEvent* native, GdkEvent*, gpointer data) {
+  auto* self = static_cast<XEmbedTrayWatch*>(data);
+  const auto* event = static_cast<const XEvent*>(native);
+  if (event->type != self->event_base_ + XFixesSelectionNotify)
+    return GDK_FILTER_CONTINUE;
+  const auto* change = reinterpret_cast<const XFixesSelectionNotifyEvent*>(event);
+  if (change->selection == self->selection_ && change->owner == None)
+    self->gone_();
+  return GDK_FILTER_CONTINUE;
 }
 
 void PopupMenuAtScreenArea(GtkMenu* menu, const GdkRectangle& area, GdkGravity gravity) {

@@ -5,6 +5,8 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
+
 namespace tavrel::gtk {
 
 // Deprecated (3.4): GTK 3 has no other way to make Tab follow the order the form describes its
@@ -28,6 +30,25 @@ void StatusIconSetVisible(GtkStatusIcon* icon, bool visible);
 // X11 only: XEmbed tray managers announce themselves by owning the screen's tray selection, and
 // GDK does not report owners from other programs.
 [[nodiscard]] bool XEmbedTrayPresent();
+
+// X11 only: GtkStatusIcon hears that its tray ended only from its window's trip back out of the
+// tray, which tells nothing when the tray ends before the program has seen the window go in. The
+// screen's tray selection tells in any case: gone runs each time the selection is left without an
+// owner, for as long as the watch lives.
+class XEmbedTrayWatch {
+ public:
+  explicit XEmbedTrayWatch(std::function<void()> gone);
+  ~XEmbedTrayWatch();
+  XEmbedTrayWatch(const XEmbedTrayWatch&) = delete;
+  XEmbedTrayWatch& operator=(const XEmbedTrayWatch&) = delete;
+
+ private:
+  static GdkFilterReturn Filter(GdkXEvent* native, GdkEvent* event, gpointer data);
+
+  std::function<void()> gone_;
+  unsigned long selection_ = 0;  // the selection's atom; 0 when nothing is watched
+  int event_base_ = 0;
+};
 
 // X11 only: a menu at a screen point is placed against the root window, which only X11 has. With
 // gravity the corner of the area the menu's top-left corner goes to.

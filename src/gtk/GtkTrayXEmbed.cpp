@@ -32,10 +32,14 @@ XEmbedIcon::~XEmbedIcon() {
 }
 
 void XEmbedIcon::Show() {
+  if (!tray_watch_)
+    tray_watch_ = std::make_unique<XEmbedTrayWatch>([this] { TrayGone(); });
+  shown_ = true;
   StatusIconSetVisible(Icon(), true);
 }
 
 void XEmbedIcon::Hide() {
+  shown_ = false;
   if (status_icon_)
     StatusIconSetVisible(status_icon_.get(), false);
 }
@@ -99,8 +103,15 @@ void XEmbedIcon::OnEmbeddedChanged(GtkStatusIcon* icon, GParamSpec*, gpointer da
   // Hiding the icon on purpose takes it out of the tray too.
   if (!self->was_embedded_ || !self->tray_.Visible())
     return;
-  self->was_embedded_ = false;
-  Guarded([&] { self->lost_(); });
+  self->TrayGone();
+}
+
+// Heard from the icon's window, from the tray's selection, or both.
+void XEmbedIcon::TrayGone() {
+  if (!shown_ || !tray_.Visible())
+    return;
+  was_embedded_ = false;
+  Guarded([&] { lost_(); });
 }
 
 gboolean XEmbedIcon::OnSizeChanged(GtkStatusIcon* icon, gint size, gpointer data) {

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <memory>
 
 #include "gtk/GLibHandles.h"
 
@@ -13,6 +14,8 @@ class TTrayIcon;
 }
 
 namespace tavrel::gtk {
+
+class XEmbedTrayWatch;
 
 class XEmbedIcon {
  public:
@@ -31,6 +34,9 @@ class XEmbedIcon {
   // Shows the picture at the size the tray gives (size units high); false leaves it to GTK.
   bool FitToTray(GtkStatusIcon* icon, int size);
 
+  // The tray that held, or was about to take, the shown icon is gone.
+  void TrayGone();
+
   static void OnEmbeddedChanged(GtkStatusIcon* icon, GParamSpec* property, gpointer data);
   static gboolean OnSizeChanged(GtkStatusIcon* icon, gint size, gpointer data);
   static void OnActivate(GtkStatusIcon* icon, gpointer data);
@@ -39,6 +45,8 @@ class XEmbedIcon {
   TTrayIcon& tray_;
   std::function<void()> lost_;
   ObjectPtr<GtkStatusIcon> status_icon_;
+  std::unique_ptr<XEmbedTrayWatch> tray_watch_;
+  bool shown_ = false;
   bool was_embedded_ = false;
 };
 

@@ -269,6 +269,24 @@ TEST_F(XEmbedTray, TheWindowComesBackWhenTheTrayGoes) {
   EXPECT_EQ(program_->Status(), "running");
 }
 
+// Nor a tray that ends before the program has seen the icon go into it: a hung panel that is
+// killed, or a busy program that reads of the icon's move in and of the tray's end together. The
+// icon's window has no trip back out of the tray to tell of it; the tray's selection still does.
+TEST_F(XEmbedTray, TheWindowComesBackWhenTheTrayGoesBeforeTakingTheIcon) {
+  Program& tray = StartXEmbedTray();
+  ASSERT_FALSE(HasFailure());
+  const WindowState game = RunGame();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(kill(tray.Pid(), SIGSTOP), 0);
+  PressF9In(game);
+  ASSERT_TRUE(WaitFor([&] { return !GameShown(); })) << "F9 does not hide the game window";
+  ASSERT_EQ(kill(tray.Pid(), SIGKILL), 0);
+  tray.Kill();
+  EXPECT_TRUE(WaitFor([&] { return GameShown(); }))
+      << "the game window stays hidden with no tray to come back from";
+  EXPECT_EQ(program_->Status(), "running");
+}
+
 using NoTray = GameOnTheDesktop;
 
 // GNOME without extensions, and other desktops without a notification area: hiding would leave
