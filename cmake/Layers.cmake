@@ -29,6 +29,7 @@ set(TAVREL_PLATFORM_SOURCES
     ${PROJECT_SOURCE_DIR}/src/platform/HeldWindowChanges.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/IdleProcess.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/Keys.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/MoveOnDrag.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/NavigationQueue.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/ViewRenewal.cpp
     ${PROJECT_SOURCE_DIR}/src/platform/PageGuard.cpp

@@ -21,7 +21,10 @@ class GtkPanelPeer final : public ControlPeer, public CanvasOwner {
       : panel_(panel), canvas_(panel, CanvasNew(), this), presses_(panel) {
     GtkWidget* canvas = canvas_.Widget();
     CanvasSetColor(canvas, panel.Color());
-    gtk_widget_add_events(canvas, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    // The moves of the pointer with a button held, too: a press on the panel may move the window
+    // once the pointer has gone far enough.
+    gtk_widget_add_events(canvas,
+                          GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON_MOTION_MASK);
     Connect(canvas, "button-press-event", OnPress, this);
     Connect(canvas, "button-release-event", OnRelease, this);
     ConnectPainted(canvas, panel_);

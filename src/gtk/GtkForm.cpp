@@ -17,6 +17,7 @@
 #include "gtk/GtkPictures.h"
 #include "gtk/GtkToolkit.h"
 #include "platform/HeldWindowChanges.h"
+#include "platform/MoveOnDrag.h"
 #include "platform/WindowShape.h"
 
 namespace tavrel::gtk {
@@ -87,6 +88,19 @@ void ApplyDueChanges() {
     Guarded([&] { apply(); });
 }
 
+// The state's mask of a pointer button: buttons 1 to 5 have theirs in order from button 1's on.
+GdkModifierType ButtonMask(int button) {
+  if (button < 1 || button > 5)
+    return GdkModifierType{};
+  return static_cast<GdkModifierType>(GDK_BUTTON1_MASK << (button - 1));
+}
+
+class GtkFormPeer;
+
+// The move a press asked for, and the form it moves, while the pointer has not gone far enough.
+MoveOnDrag g_move;
+GtkFormPeer* g_move_form = nullptr;
+
 class GtkFormPeer final : public FormPeer, public CanvasOwner {
  public:
   explicit GtkFormPeer(TForm& form) : form_(form), presses_(form) {
@@ -134,6 +148,10 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
   }
 
   ~GtkFormPeer() override {
+    if (g_move_form == this) {
+      g_move.Cancel();
+      g_move_form = nullptr;
+    }
     Held().Forget(window_.get());
     g_signal_handlers_disconnect_by_data(window_.get(), this);
     g_signal_handlers_disconnect_by_data(canvas_, this);
@@ -196,29 +214,57 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
   void Minimize() override { gtk_window_iconify(GTK_WINDOW(window_.get())); }
 
   void BeginSystemMove() override {
-    guint button = 1;
-    gint x = 0;
-    gint y = 0;
-    guint32 time = GDK_CURRENT_TIME;
     const EventPtr current(gtk_get_current_event());
     const GdkEvent* event = current.get();
     if (event && (event->type == GDK_BUTTON_PRESS || event->type == GDK_2BUTTON_PRESS)) {
-      button = event->button.button;
-      x = Floor(event->button.x_root);
-      y = Floor(event->button.y_root);
-      time = event->button.time;
-    } else {
-      GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_.get()));
-      gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
-      if (event)
-        time = gdk_event_get_time(event);
+      MoveWhenDragged(event->button);
+      return;
     }
+    gint x = 0;
+    gint y = 0;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_.get()));
+    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+    StartMove({1, x, y}, event ? gdk_event_get_time(event) : GDK_CURRENT_TIME);
+  }
+
+  // The press moves the window once the pointer, with the button held, has gone far enough.
+  void MoveWhenDragged(const GdkEventButton& press) {
+    g_move.Pressed({static_cast<int>(press.button), Floor(press.x_root), Floor(press.y_root)});
+    g_move_form = this;
+  }
+
+  // The pointer has gone far enough for the move of the press. The events of a quick drag may
+  // all have been read before this one is handled (GDK merges the moves too): a move handed to
+  // the window manager, or to GTK's own stand-in, once the button is up would hold the pointer
+  // until the next press. The server tells whether it is still down; if not, the drag is over,
+  // and the window goes as far as the pointer went.
+  void Dragged(const MoveOnDrag::Press& press, guint32 time) {
+    GdkWindow* root = gdk_get_default_root_window();
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_.get()));
+    gint x = 0;
+    gint y = 0;
+    GdkModifierType state{};
+    gdk_window_get_device_position(root, gdk_seat_get_pointer(seat), &x, &y, &state);
+    if ((state & ButtonMask(press.Button)) != 0) {
+      StartMove(press, time);
+      return;
+    }
+    GdkWindow* window = gtk_widget_get_window(window_.get());
+    if (!window)
+      return;
+    gint left = 0;
+    gint top = 0;
+    gdk_window_get_origin(window, &left, &top);
+    gtk_window_move(GTK_WINDOW(window_.get()), left + x - press.X, top + y - press.Y);
+  }
+
+  void StartMove(const MoveOnDrag::Press& press, guint32 time) {
     // The move starts from where the window was last asked to go, not from where it still is.
     if (settle_timeout_ && gtk_widget_get_realized(window_.get())) {
       gdk_window_move_resize(gtk_widget_get_window(window_.get()), requested_.Left, requested_.Top,
                              requested_.Width, requested_.Height);
     }
-    gtk_window_begin_move_drag(GTK_WINDOW(window_.get()), static_cast<gint>(button), x, y, time);
+    gtk_window_begin_move_drag(GTK_WINDOW(window_.get()), press.Button, press.X, press.Y, time);
   }
 
   // The children changed in a way that may change the window's shape.
@@ -388,9 +434,7 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
           EndsDoubleClick(event))
         return;
       if (hit == HTCAPTION) {
-        gtk_window_begin_move_drag(GTK_WINDOW(self->window_.get()),
-                                   static_cast<gint>(event->button), Floor(event->x_root),
-                                   Floor(event->y_root), event->time);
+        self->MoveWhenDragged(*event);
       } else if (IsSizingAnswer(hit)) {
         gtk_window_begin_resize_drag(GTK_WINDOW(self->window_.get()), EdgeOf(hit),
                                      static_cast<gint>(event->button), Floor(event->x_root),
@@ -443,6 +487,32 @@ class GtkFormPeer final : public FormPeer, public CanvasOwner {
 };
 
 }  // namespace
+
+void FollowPointerForMove(const GdkEvent* event) {
+  if (!g_move.Waiting() || !g_move_form)
+    return;
+  switch (event->type) {
+    case GDK_MOTION_NOTIFY: {
+      gint threshold = 8;
+      g_object_get(gtk_settings_get_default(), "gtk-dnd-drag-threshold", &threshold, nullptr);
+      const bool held =
+          (event->motion.state & static_cast<guint>(ButtonMask(g_move.Button()))) != 0;
+      if (const auto press = g_move.Moved(Floor(event->motion.x_root), Floor(event->motion.y_root),
+                                          held, threshold))
+        g_move_form->Dragged(*press, event->motion.time);
+      break;
+    }
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_GRAB_BROKEN:
+      g_move.Cancel();
+      break;
+    default:
+      break;
+  }
+}
 
 void ChildShapeChanged(TControl& control) {
   TForm* form = control.OwnerForm();

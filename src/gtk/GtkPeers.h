@@ -40,6 +40,10 @@ class PlacedWidget {
   void* handler_data_;
 };
 
+// Every pointer event, before it is dispatched: a form's move that waits for the pointer to go
+// far enough starts, or ends unstarted with the press.
+void FollowPointerForMove(const GdkEvent* event);
+
 // Tells the control's form that the shape made of its children may have changed.
 void ChildShapeChanged(TControl& control);
 

@@ -73,6 +73,7 @@ const GdkEvent* g_double_click_press = nullptr;
 
 void GtkToolkit::HandleEvent(GdkEvent* event, gpointer data) {
   auto* self = static_cast<GtkToolkit*>(data);
+  FollowPointerForMove(event);
   const GdkEvent* outer_press = g_double_click_press;
   g_double_click_press =
       event->type == GDK_BUTTON_PRESS && self->CountPress(event->button) ? event : nullptr;

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness/Artwork.h"
@@ -128,8 +129,14 @@ class FieldGame : public FieldTest {
     return {game.Left + 600, game.Top + 2 + 15};
   }
 
+  // A double click as a hand makes it: the first press is held for a moment, long enough for the
+  // program to take it up before the release, and the second click follows at once.
   void DoubleClick(Point at) {
-    x_->Click(at.X, at.Y);
+    constexpr std::chrono::milliseconds kHeld{100};
+    x_->MovePointer(at.X, at.Y);
+    x_->PressButton(1);
+    std::this_thread::sleep_for(kHeld);
+    x_->ReleaseButton(1);
     x_->Click(at.X, at.Y);
   }
 };
@@ -205,9 +212,10 @@ INSTANTIATE_TEST_SUITE_P(Desktops, FieldWindows,
 
 using FieldDoubleClick = FieldGame;
 
-// A double click on the title bar fills the work area, a second one restores the window; the
-// window manager runs the move that the first press of each starts. (Without one, GTK's own
-// stand-in for the move takes the test's second press.)
+// A double click on the title bar fills the work area, a second one restores the window. The
+// first press of each asks for a move, which must not reach the window manager before the
+// pointer moves: mutter takes it up after the release and keeps the pointer for the next press.
+// (Without a window manager, GTK's own stand-in for the move would take the second press.)
 TEST_P(FieldDoubleClick, OnTheTitleBarFillsAndRestores) {
   const auto game = RunGame();
   ASSERT_TRUE(game);
@@ -224,9 +232,8 @@ TEST_P(FieldDoubleClick, OnTheTitleBarFillsAndRestores) {
                              << Describe(restored.Last);
 }
 
-// GNOME's window manager, where the fault was seen. (Under Openbox the test's presses come too
-// fast: the second arrives while Openbox still starts the move the first asked for.)
-INSTANTIATE_TEST_SUITE_P(Desktops, FieldDoubleClick, ::testing::Values(MutterProfile()),
+INSTANTIATE_TEST_SUITE_P(Desktops, FieldDoubleClick,
+                         ::testing::Values(BareScreenProfile(), MutterProfile(), OpenboxProfile()),
                          FieldProfileName);
 
 using FieldLauncher = FieldTest;

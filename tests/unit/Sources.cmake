@@ -16,6 +16,7 @@ set(TAVREL_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/keys_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/launch_rules_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/messages_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/move_on_drag_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/my_image_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/navigation_queue_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/page_guard_test.cpp
