@@ -582,7 +582,7 @@ class GtkBrowserPeer final : public BrowserPeer {
     if (!self->view_.ProcessEnded(reason))
       return;
     NavigationSettled(self);
-    WebProcessKilled();
+    WebProcessKilled(self->launchers_, reason);
     // A navigation sent to the process that it never took up (the hand-off's, say, when the
     // process died just before the engine could tell) goes to the new view in place of the page
     // saying the page stopped: it never reached the server, and nothing else would ask for it. A

@@ -284,7 +284,13 @@ void SetGamePageArrivedHandler(std::function<void()> arrived) {
   g_game_arrived = std::move(arrived);
 }
 
-void WebProcessKilled() {
+void WebProcessKilled(bool launchers, WebKitWebProcessTerminationReason reason) {
+  const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                        ? "it used more memory than the engine allows"
+                        : "it crashed or was killed";
+  // The address stays out: a game's may carry the player's session.
+  std::fprintf(stderr, "tavrel: the %s's web process ended (%s)\n",
+               launchers ? "launcher" : "game window", why);
   g_game_start.ProcessKilled();
 }
 

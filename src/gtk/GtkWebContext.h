@@ -54,9 +54,9 @@ void SetGameLoadedHandler(std::function<void()> loaded);
 // one listens).
 void GamePageArrived();
 void SetGamePageArrivedHandler(std::function<void()> arrived);
-// A web process of the program ended other than by the program's own hand: the game's process
-// then waits for the hand-off.
-void WebProcessKilled();
+// A web process of the program ended other than by the program's own hand (the launcher's when
+// launchers): the game's process then waits for the hand-off. Said on the error output.
+void WebProcessKilled(bool launchers, WebKitWebProcessTerminationReason reason);
 
 // Marks a view as one on the launcher's web process, and tells whether a view is, so that the
 // windows its pages open are known to be there too.

@@ -158,6 +158,12 @@ TEST_P(GameProcessDeath, TheNextHandOffLoadsTheGame) {
   ASSERT_NE(game, 0);
   ASSERT_EQ(kill(game, SIGKILL), 0);
   ASSERT_TRUE(WaitFor([&] { return Gone(game); })) << "the game's web process does not end";
+  const auto said = [&] {
+    return ReadWholeFile(OutputDir() / "program.log")
+               .find("tavrel: the game window's web process ended (it crashed or was killed)\n") !=
+           std::string::npos;
+  };
+  EXPECT_TRUE(WaitFor(said)) << "the program does not say that the game's process ended";
   if (GetParam().When == Death::WithTheGameShown) {
     EXPECT_TRUE(GameShows(kStoppedPageColour))
         << "the game window does not say that its page stopped";

@@ -114,6 +114,11 @@ TEST_F(LoginRecovery, AfterAKillTheFirstClickStartsNoGameProcess) {
   ASSERT_TRUE(WaitFor([&] { return Requests(kLoginPath) == 2; }))
       << "the login step did not load the login page again";
   ASSERT_TRUE(PageShows(kLoginPageColour)) << "the login page does not show again";
+  // Said, so that a game process that waits for the hand-off has its reason in the log.
+  EXPECT_NE(ReadWholeFile(OutputDir() / "program.log")
+                .find("tavrel: the launcher's web process ended (it crashed or was killed)\n"),
+            std::string::npos)
+      << "the program does not say that the login page's process ended";
 
   const std::vector<pid_t> sandboxes = EngineProcessesOf(program_->Pid(), "bwrap");
   x_->Click(X(), Y());
