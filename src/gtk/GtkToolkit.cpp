@@ -275,6 +275,9 @@ void GtkToolkit::QuitMessageLoop() {
 }
 
 void GtkToolkit::ShowException(const std::string& message) {
+  // The error ended the message loop: the log keeps it after the dialog has gone.
+  std::fprintf(stderr, "tavrel: %s\n",
+               message.empty() ? "an error without a message" : message.c_str());
   ShowErrorDialog(message);
 }
 

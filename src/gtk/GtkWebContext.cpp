@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "gtk/GLibHandles.h"
+#include "gtk/GtkCommon.h"
 #include "gtk/GtkLaunchScript.h"
 #include "gtk/GtkStores.h"
 #include "platform/Controls.h"
@@ -101,12 +102,14 @@ void ConfineWebProcesses(WebKitWebContext* context, const gchar* data, const gch
 // Snap, or Flatpak without flatpak-spawn), and says nothing. Seen in the process table once the
 // first has started, and told as when bubblewrap fails. Off the start's path: at idle.
 gboolean TellWhetherWebProcessesRunUnconfined(gpointer) {
-  if (HasUnconfinedWebProcess(ReadProcessTable("/proc"), getpid())) {
-    std::fprintf(stderr,
-                 "tavrel: web pages run without the sandbox, since the engine started them "
-                 "outside bubblewrap (as it does inside Snap, and in Flatpak without "
-                 "flatpak-spawn)\n");
-  }
+  Guarded([] {
+    if (HasUnconfinedWebProcess(ReadProcessTable("/proc"), getpid())) {
+      std::fprintf(stderr,
+                   "tavrel: web pages run without the sandbox, since the engine started them "
+                   "outside bubblewrap (as it does inside Snap, and in Flatpak without "
+                   "flatpak-spawn)\n");
+    }
+  });
   return G_SOURCE_REMOVE;
 }
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <fstream>
-#include <iterator>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -52,8 +52,11 @@ std::vector<ProcessEntry> ReadProcessTable(const std::filesystem::path& proc) {
     const std::string name = it->path().filename().string();
     if (name.empty() || !std::isdigit(static_cast<unsigned char>(name.front())))
       continue;
+    // Through the stream, which takes a failed read as its end: the streambuf itself throws
+    // when the read fails, as it does for a process that has just ended.
     std::ifstream file{it->path() / "stat"};
-    const std::string line{std::istreambuf_iterator<char>{file}, std::istreambuf_iterator<char>{}};
+    std::string line;
+    std::getline(file, line);
     if (auto entry = ParseProcessStat(line))
       table.push_back(std::move(*entry));
   }

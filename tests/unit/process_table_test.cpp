@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +52,24 @@ TEST(ProcessTable, OnlyAWebProcessThatIsTheProgramsOwnChildRunsUnconfined) {
       {network, bubblewrap, {103, "bwrap", 102}, confined, another_programs}, program));
   EXPECT_TRUE(HasUnconfinedWebProcess({network, {105, "WebKitWebProces", program}}, program));
   EXPECT_FALSE(HasUnconfinedWebProcess({}, program));
+}
+
+// A process that ends while the table is read fails the read of its stat file. A folder in
+// place of the file fails the read as well, on Linux at least, where opening it succeeds.
+TEST(ProcessTable, AProcessWhoseStatCannotBeReadIsLeftOut) {
+  const std::filesystem::path proc =
+      std::filesystem::temp_directory_path() / "tavrel-process-table-test";
+  std::filesystem::remove_all(proc);
+  std::filesystem::create_directories(proc / "12");
+  std::filesystem::create_directories(proc / "13" / "stat");
+  std::filesystem::create_directories(proc / "self");
+  std::ofstream{proc / "12" / "stat"} << "12 (WebKitWebProces) S 10 12 12 0\n";
+  std::vector<ProcessEntry> table;
+  EXPECT_NO_THROW(table = ReadProcessTable(proc));
+  ASSERT_EQ(table.size(), 1U);
+  EXPECT_EQ(table[0].Pid, 12);
+  EXPECT_EQ(table[0].ParentPid, 10);
+  std::filesystem::remove_all(proc);
 }
 
 }  // namespace
