@@ -100,13 +100,12 @@ void XEmbedIcon::OnEmbeddedChanged(GtkStatusIcon* icon, GParamSpec*, gpointer da
     self->was_embedded_ = true;
     return;
   }
-  // Hiding the icon on purpose takes it out of the tray too.
-  if (!self->was_embedded_ || !self->tray_.Visible())
-    return;
-  self->TrayGone();
+  if (self->was_embedded_)
+    self->TrayGone();
 }
 
-// Heard from the icon's window, from the tray's selection, or both.
+// Heard from the icon's window, from the tray's selection, or both. Hiding the icon on purpose
+// takes it out of the tray too, which is no loss.
 void XEmbedIcon::TrayGone() {
   if (!shown_ || !tray_.Visible())
     return;
