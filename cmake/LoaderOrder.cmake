@@ -7,9 +7,9 @@
 # most of the rest. Named first, they are found at once: the loader's part of a start went from
 # 48 to 35 ms on the machine this was measured on. bench/compare.sh shows the start.
 #
-# Only libraries the engine loads anyway are named, ordered by how many bindings each gives, and
-# each only where the system has it. libm comes before libc, as it did, for the few functions both
-# define: every symbol is bound to the same definition as before.
+# Only libraries the engine loads anyway are named (as ldd finds them on the building system),
+# ordered by how many bindings each gives. libm comes before libc, as it did, for the few
+# functions both define: every symbol is bound to the same definition as before.
 set(_tavrel_searched_first
     libflite_cmu_time_awb.so.1
     libjavascriptcoregtk-4.1.so.0
@@ -24,8 +24,20 @@ set(_tavrel_searched_first
     libgio-2.0.so.0
     libyuv.so.0)
 
+# What the engine loads on this system: a library it does not load is not named.
+find_library(TAVREL_LIBRARY_ENGINE NAMES libwebkit2gtk-4.1.so.0)
+set(_tavrel_engine_loads "")
+if(TAVREL_LIBRARY_ENGINE)
+  execute_process(COMMAND ldd "${TAVREL_LIBRARY_ENGINE}" OUTPUT_VARIABLE _tavrel_engine_loads
+                  ERROR_QUIET)
+endif()
+
 set(TAVREL_SEARCHED_FIRST "")
 foreach(_tavrel_library IN LISTS _tavrel_searched_first)
+  string(FIND "${_tavrel_engine_loads}" "${_tavrel_library} => " _tavrel_loaded)
+  if(_tavrel_loaded EQUAL -1 AND NOT _tavrel_library STREQUAL "libwebkit2gtk-4.1.so.0")
+    continue()
+  endif()
   string(MAKE_C_IDENTIFIER "${_tavrel_library}" _tavrel_variable)
   find_library(TAVREL_LIBRARY_${_tavrel_variable} NAMES "${_tavrel_library}")
   if(TAVREL_LIBRARY_${_tavrel_variable})
