@@ -122,6 +122,7 @@ class GtkBrowserPeer final : public BrowserPeer {
       return;
     started_ = true;
     Guarded([&] { queue_.Navigate(kBlankPage, nullptr); });
+    WarmUpGameDrawing();
   }
 
   void Stop() override {

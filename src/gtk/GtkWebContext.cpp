@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "gtk/GLibHandles.h"
@@ -295,6 +296,71 @@ void WebProcessKilled(bool launchers, WebKitWebProcessTerminationReason reason) 
   std::fprintf(stderr, "tavrel: the %s's web process ended (%s)\n",
                launchers ? "launcher" : "game window", why);
   g_game_start.ProcessKilled();
+}
+
+namespace {
+
+// Its second frame's callback runs once its first picture has been put together, and the title
+// tells the program. The text and colours have the compositor make its usual shaders.
+constexpr std::string_view kDrawingWarmUpDone = "drawn";
+std::string DrawingWarmUpPage() {
+  return "<!DOCTYPE html><html><body style='background:#204060;color:#fff'><p>Tavrel</p><script>"
+         "requestAnimationFrame(() => requestAnimationFrame(() => { document.title = '" +
+         std::string{kDrawingWarmUpDone} + "'; }));</script></body></html>";
+}
+// Let go of in any case after this long: a page that is not drawn warms nothing.
+constexpr guint kDrawingWarmUpMilliseconds = 10000;
+
+// The offscreen window holding the warm-up page's view, and its timeout.
+GtkWidget* g_drawing_warm_window = nullptr;
+guint g_drawing_warm_timeout = 0;
+
+gboolean EndDrawingWarmUp(gpointer) {
+  if (g_drawing_warm_timeout)
+    g_source_remove(std::exchange(g_drawing_warm_timeout, 0U));
+  if (g_drawing_warm_window)
+    gtk_widget_destroy(std::exchange(g_drawing_warm_window, nullptr));
+  return G_SOURCE_REMOVE;
+}
+
+// The view is not taken down in the middle of its own signal.
+void EndDrawingWarmUpSoon() {
+  g_idle_add(EndDrawingWarmUp, nullptr);
+}
+
+}  // namespace
+
+void WarmUpGameDrawing() {
+  // Only on the game page's process, never as the one that starts a process of its own.
+  if (g_drawing_warm_window || !Anchor(WebProcessGroup::Game))
+    return;
+  GtkWidget* view = NewViewInProcessGroup(WebProcessGroup::Game);
+  // An offscreen window is mapped for GTK and the engine, so the page is drawn, but it is no
+  // window on the screen: no window manager, taskbar or player ever sees it.
+  g_drawing_warm_window = gtk_offscreen_window_new();
+  gtk_window_set_default_size(GTK_WINDOW(g_drawing_warm_window), 64, 64);
+  gtk_container_add(GTK_CONTAINER(g_drawing_warm_window), view);
+  g_signal_connect(view, "notify::title",
+                   G_CALLBACK(+[](WebKitWebView* drawn, GParamSpec*, gpointer) {
+                     const gchar* title = webkit_web_view_get_title(drawn);
+                     if (title && std::string_view{title} == kDrawingWarmUpDone)
+                       EndDrawingWarmUpSoon();
+                   }),
+                   nullptr);
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
+                     EndDrawingWarmUpSoon();
+                   }),
+                   nullptr);
+  g_drawing_warm_timeout = g_timeout_add(
+      kDrawingWarmUpMilliseconds,
+      [](gpointer) -> gboolean {
+        g_drawing_warm_timeout = 0;
+        return EndDrawingWarmUp(nullptr);
+      },
+      nullptr);
+  gtk_widget_show_all(g_drawing_warm_window);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), DrawingWarmUpPage().c_str(), nullptr);
 }
 
 void PlayerInputAtLogin() {

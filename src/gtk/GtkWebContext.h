@@ -45,6 +45,11 @@ void PrepareView(GtkWidget* view, bool launchers);
 void SetGameProcessStarter(std::function<void()> start);
 void GameProcessStarted();
 void PlayerInputAtLogin();
+// Draws a small page of the program's own, unseen, on the game's web process as it starts ahead
+// of the game, and lets it go once drawn. The game page is drawn by the engine's GL compositor,
+// whose first picture in a process waits for the driver to compile its shaders; this way the
+// player waits for that while typing the login, not in front of the game window.
+void WarmUpGameDrawing();
 // Whether the game's page is on its way, as its browser tells; the launcher's browser hears when
 // it no longer is (empty: no one listens).
 void SetGameLoading(bool loading);

@@ -100,5 +100,30 @@ TEST_F(Launcher, TheFirstClickInTheLoginPageStartsTheGamesWebProcess) {
       << WebProcessesOf(program_->Pid()).size() << " web processes after the click";
 }
 
+// The game page's first picture waits for the engine to start painting with the GPU in its
+// process, the driver compiling its shaders. A page of the program's own, drawn unseen on that
+// process as it starts, pays that while the player types, and is let go once drawn. The engine
+// names the threads that paint for a page with the GPU "SkiaGPUWorker": the hidden game window's
+// blank page has none, the warm-up page has them while it lives.
+TEST_F(Launcher, TheGamesProcessPaintsAPageUnseenAheadOfTheGameAndLetsItGo) {
+  Start(121);
+  const std::optional<WindowState> launcher = LauncherWithItsLoginPage();
+  ASSERT_TRUE(launcher);
+  const Point page = PageMiddle(*launcher);
+  x_->Click(page.X, page.Y);
+  ASSERT_TRUE(WaitFor([&] { return WebProcessesOf(program_->Pid()).size() == 2; }))
+      << WebProcessesOf(program_->Pid()).size() << " web processes after the click";
+  const pid_t game = YoungestWebProcessOf(program_->Pid());
+  constexpr const char* kGpuPainter = "SkiaGPUWorker";
+
+  EXPECT_TRUE(WaitFor([&] { return ThreadsNamed(game, kGpuPainter) > 0; }))
+      << "the game's web process paints nothing with the GPU before the game";
+  EXPECT_TRUE(WaitFor([&] { return ThreadsNamed(game, kGpuPainter) == 0; }))
+      << ThreadsNamed(game, kGpuPainter) << " GPU painting threads are left for the page";
+  const std::optional<WindowState> window = x_->FindWindow(program_->Pid(), "Form2");
+  EXPECT_FALSE(window && window->Viewable) << "the game window shows before the game";
+  EXPECT_EQ(WebProcessesOf(program_->Pid()).size(), 2U);
+}
+
 }  // namespace
 }  // namespace tavrel::e2e

@@ -40,6 +40,17 @@ unsigned long long StartTime(pid_t pid) {
 
 }  // namespace
 
+int ThreadsNamed(pid_t process, const std::string& name) {
+  const std::string shown = name.substr(0, 15) + "\n";
+  int count = 0;
+  std::error_code error;
+  for (const auto& task :
+       fs::directory_iterator{fs::path{"/proc"} / std::to_string(process) / "task", error}) {
+    count += ReadWholeFile(task.path() / "comm") == shown ? 1 : 0;
+  }
+  return count;
+}
+
 pid_t YoungestWebProcessOf(pid_t program) {
   pid_t youngest = 0;
   unsigned long long latest = 0;

@@ -22,6 +22,10 @@ namespace tavrel::e2e {
 // The engine's processes of that name below program ("WebKitNetworkProcess", say).
 [[nodiscard]] std::vector<pid_t> EngineProcessesOf(pid_t program, const std::string& name);
 
+// How many threads of the process have that name (the kernel's first 15 bytes of it); 0 for a
+// process that is gone.
+[[nodiscard]] int ThreadsNamed(pid_t process, const std::string& name);
+
 // A file's whole content; empty when it cannot be read.
 [[nodiscard]] std::string ReadWholeFile(const std::filesystem::path& path);
 
