@@ -110,6 +110,7 @@ TEST_F(Launcher, TheGamesProcessPaintsAPageUnseenAheadOfTheGameAndLetsItGo) {
   const std::optional<WindowState> launcher = LauncherWithItsLoginPage();
   ASSERT_TRUE(launcher);
   const Point page = PageMiddle(*launcher);
+  const std::size_t windows = x_->WindowsOf(program_->Pid()).size();
   x_->Click(page.X, page.Y);
   ASSERT_TRUE(WaitFor([&] { return WebProcessesOf(program_->Pid()).size() == 2; }))
       << WebProcessesOf(program_->Pid()).size() << " web processes after the click";
@@ -118,6 +119,8 @@ TEST_F(Launcher, TheGamesProcessPaintsAPageUnseenAheadOfTheGameAndLetsItGo) {
 
   EXPECT_TRUE(WaitFor([&] { return ThreadsNamed(game, kGpuPainter) > 0; }))
       << "the game's web process paints nothing with the GPU before the game";
+  // The page is drawn in no window of the desktop's.
+  EXPECT_EQ(x_->WindowsOf(program_->Pid()).size(), windows);
   EXPECT_TRUE(WaitFor([&] { return ThreadsNamed(game, kGpuPainter) == 0; }))
       << ThreadsNamed(game, kGpuPainter) << " GPU painting threads are left for the page";
   const std::optional<WindowState> window = x_->FindWindow(program_->Pid(), "Form2");
