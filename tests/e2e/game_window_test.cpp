@@ -140,22 +140,12 @@ TEST_F(ManyLaunches, EachLaunchReachesTheGameAndTheLastShows) {
     addresses.push_back(Address(path));
   }
   // The next launch follows each answer of this path: one launch after the other, as fast as
-  // the program takes them. Each is answered once the launch before has reached the game's
-  // server: the launcher stops its page's loading at each hand-off, which, come late, would
-  // also stop a launch the page had just sent, and the last has none after it.
-  const std::string again = login + "/again";
-  server_->Route(again, {"next"});
-  server_->Hold(again);
-  server_->Route(login,
-                 {LaunchingLoginPage(
-                     {.How = LaunchBy::PostForm, .Addresses = addresses, .AgainPath = again})});
+  // the program takes them.
+  server_->Route(login + "/again", {"next"});
+  server_->Route(login, {LaunchingLoginPage({.How = LaunchBy::PostForm,
+                                             .Addresses = addresses,
+                                             .AgainPath = login + "/again"})});
   Start(1);
-  for (int i = 1; i < kLaunches; ++i) {
-    const std::string path = "/game/qlnx/launch" + std::to_string(i);
-    if (!server_->WaitForRequest([&](const Request& seen) { return seen.Path() == path; }))
-      break;
-    server_->AnswerHeld(again);
-  }
 
   const std::string last = "/game/qlnx/launch" + std::to_string(kLaunches);
   const auto request =

@@ -141,10 +141,6 @@ void FixtureServer::Release(const std::string& path) {
   OnServerThread([this, &path] { ReleaseHeld(path); });
 }
 
-void FixtureServer::AnswerHeld(const std::string& path) {
-  OnServerThread([this, &path] { ReleaseHeld(path); });
-}
-
 void FixtureServer::ReleaseHeld(const std::string& path) {
   std::vector<Held> still;
   for (Held& held : held_) {

@@ -71,8 +71,6 @@ class FixtureServer {
   // slow partner answers; the server answers whatever it still holds when it ends.
   void Hold(const std::string& path);
   void Release(const std::string& path);
-  // Answers the requests for path held so far, and goes on holding the ones after them.
-  void AnswerHeld(const std::string& path);
 
   // Also accepts connections on a socket that listens already (made in another network
   // namespace); the server owns it from now on. Throws when the server cannot use it.
