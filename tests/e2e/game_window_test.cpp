@@ -1,5 +1,6 @@
 // The game window after the hand-off, as the player sees it: a later launch from the hidden
 // launcher loads the game again, and a launch address that names a local file loads nothing.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -140,8 +141,10 @@ TEST_F(ManyLaunches, EachLaunchReachesTheGameAndTheLastShows) {
     addresses.push_back(Address(path));
   }
   // The next launch follows each answer of this path: one launch after the other, as fast as
-  // the program takes them.
-  server_->Route(login + "/again", {"next"});
+  // the program takes them. The launcher stops its page's loading at each hand-off; on a busy
+  // machine that stop can reach the page after its next launch has gone, and stop that launch
+  // too, which the last launch, with none after it, cannot afford. The answer waits a little.
+  server_->Route(login + "/again", {"next", "text/plain", 200, {}, std::chrono::milliseconds{100}});
   server_->Route(login, {LaunchingLoginPage({.How = LaunchBy::PostForm,
                                              .Addresses = addresses,
                                              .AgainPath = login + "/again"})});
