@@ -140,31 +140,41 @@ TEST_F(ManyLaunches, EachLaunchReachesTheGameAndTheLastShows) {
                                    : GamePage("Tavrel")});
     addresses.push_back(Address(path));
   }
-  // The next launch follows each answer of this path: one launch after the other, as fast as
-  // the program takes them. The launcher stops its page's loading at each hand-off; on a busy
-  // machine that stop can reach the page after its next launch has gone, and stop that launch
-  // too, which the last launch, with none after it, cannot afford. The answer waits a little.
-  server_->Route(login + "/again", {"next", "text/plain", 200, {}, std::chrono::milliseconds{100}});
+  // Each next launch follows the answer to the page's request after the launch before. The
+  // launcher stops its page's loading at each hand-off, and a stop that reached the page after
+  // its next launch had gone would stop that launch too. So each answer waits until the launch
+  // before has reached the game's server: the program has handed it off, and stopped the page,
+  // by then. A request the stop ended is asked again, and answered as its first would have been.
+  const std::string again = login + "/again";
+  for (int i = 1; i < kLaunches; ++i) {
+    server_->Route(again + "/" + std::to_string(i), {"next", "text/plain"});
+    server_->Hold(again + "/" + std::to_string(i));
+  }
   server_->Route(login, {LaunchingLoginPage({.How = LaunchBy::PostForm,
                                              .Addresses = addresses,
-                                             .AgainPath = login + "/again"})});
+                                             .AgainPath = again,
+                                             .AgainNamesTheLaunch = true})});
   Start(1);
 
-  const std::string last = "/game/qlnx/launch" + std::to_string(kLaunches);
-  const auto request =
-      server_->WaitForRequest([&](const Request& seen) { return seen.Path() == last; });
-  if (!request) {
-    // Where the chain of launches stopped, for the failure to show.
-    std::ostringstream seen;
-    for (const Request& asked : server_->Requests()) {
-      if (asked.Path().starts_with("/game/") || asked.Path().starts_with(login))
-        seen << "\n  " << asked.Method << " " << asked.Path();
+  for (int i = 1; i <= kLaunches; ++i) {
+    const std::string launch = "/game/qlnx/launch" + std::to_string(i);
+    const std::optional<Request> request =
+        server_->WaitForRequest([&](const Request& seen) { return seen.Path() == launch; });
+    if (!request) {
+      // Where the chain of launches stopped, for the failure to show.
+      std::ostringstream seen;
+      for (const Request& asked : server_->Requests()) {
+        if (asked.Path().starts_with("/game/") || asked.Path().starts_with(login))
+          seen << "\n  " << asked.Method << " " << asked.Path();
+      }
+      FAIL() << "the game's server received no request for " << launch
+             << "; it received:" << seen.str();
     }
-    FAIL() << "the game's server received no request for " << last
-           << "; it received:" << seen.str();
+    EXPECT_EQ(request->Method, "POST") << launch;
+    EXPECT_EQ(request->Body, kLoginFieldsEncoded) << launch;
+    if (i < kLaunches)
+      server_->Release(again + "/" + std::to_string(i));
   }
-  EXPECT_EQ(request->Method, "POST");
-  EXPECT_EQ(request->Body, kLoginFieldsEncoded);
 
   // The game window's page is the last one, drawn by whichever view holds it by then.
   const Seen shown = WaitForWindow("Form2", [](const WindowState& w) { return w.Viewable; });

@@ -109,7 +109,7 @@ std::string LaunchingLoginPage(const LoginLaunch& launch) {
       "function launch(){document.getElementById('launch'+next).submit();++next;again();}"
       "function again(){if(document.getElementById('launch'+next))"
       "fetch('" +
-      launch.AgainPath +
+      launch.AgainPath + (launch.AgainNamesTheLaunch ? "/'+next+'" : "") +
       "',{cache:'no-store'}).then(launch,again);}launch();</script></body></html>";
   return page;
 }

@@ -39,6 +39,9 @@ struct LoginLaunch {
   // to come.
   std::vector<std::string> Addresses{};
   std::string AgainPath{};
+  // Before each further launch the page asks for AgainPath, "/" and the number of launches made
+  // so far, so that a test can answer for each launch on its own.
+  bool AgainNamesTheLaunch = false;
   // The target of the form or link: empty for the page itself, "_blank" for a new window, or the
   // name of a frame of the page, which the page then holds.
   std::string Target{};
