@@ -502,7 +502,9 @@ TEST_P(FieldPlacement, AFilledWindowPlacedByTheDesktopKeepsToTheScreen) {
     menu = ShownMenu(*x_);
     return menu && menu->Left == menu_place.X && menu->Top == menu_place.Y;
   })) << "the window menu is not at "
-      << menu_place << ": " << (menu ? ::testing::PrintToString(*menu) : std::string{"no menu"});
+      << menu_place << ": " << (menu ? ::testing::PrintToString(*menu) : std::string{"no menu"})
+      << "; the game window, clicked at " << menu_button << " when it was " << Describe(game)
+      << ", is now " << Describe(x_->FindWindow(program_->Pid(), "Form2"));
   Screen().PressKeys({"Escape"});
   ASSERT_TRUE(WaitFor([&] { return !ShownMenu(*x_); })) << "the menu stays after Escape";
 
