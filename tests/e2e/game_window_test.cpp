@@ -143,8 +143,9 @@ TEST_F(ManyLaunches, EachLaunchReachesTheGameAndTheLastShows) {
   // Each next launch follows the answer to the page's request after the launch before. The
   // launcher stops its page's loading at each hand-off, and a stop that reached the page after
   // its next launch had gone would stop that launch too. So each answer waits until the launch
-  // before has reached the game's server: the program has handed it off, and stopped the page,
-  // by then. A request the stop ended is asked again, and answered as its first would have been.
+  // before has reached the game's server: the program sends the stop to the launcher's page as
+  // it hands that launch to the game window, so the stop arrives ahead of the answer. A request
+  // the stop ended is asked again, and answered as its first would have been.
   const std::string again = login + "/again";
   for (int i = 1; i < kLaunches; ++i) {
     server_->Route(again + "/" + std::to_string(i), {"next", "text/plain"});
