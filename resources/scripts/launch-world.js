@@ -146,11 +146,33 @@
     }
   }, true);
 
-  // After the page's own handlers on the form.
-  window.addEventListener('submit', function (event) {
+  function onSubmit(event) {
     var form = event.target;
     if (event.defaultPrevented || !(form instanceof HTMLFormElement)) return;
     if (submitInPlace(form, event.submitter || null)) event.preventDefault();
+  }
+  // After the page's own handlers on the form.
+  window.addEventListener('submit', onSubmit);
+
+  // The engine compiles a function at its first call, and this world's bindings when first used:
+  // at the player's first submission that took about 0.4 ms on the way to the launch.
+  // So the submission path runs once, after the page's load, on a form of our own that is never
+  // in the document and could not be sent: a dialog form, with an address that is always valid.
+  function warmUp() {
+    try {
+      var form = doc.createElement('form');
+      var button = doc.createElement('input');
+      button.type = 'submit';
+      form.setAttribute('method', 'dialog');
+      form.setAttribute('action', 'about:blank');
+      form.appendChild(button);
+      onSubmit({target: form, defaultPrevented: false, submitter: button});
+    } catch (e) {
+      // Nothing is lost: the first submission compiles it instead.
+    }
+  }
+  window.addEventListener('load', function () {
+    setTimeout(warmUp, 0);
   });
 
   // A frame given such an address stays blank in the engine.

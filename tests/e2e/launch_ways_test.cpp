@@ -205,5 +205,60 @@ INSTANTIATE_TEST_SUITE_P(
                    SentBy::Script, "GET", "/game/121/start?a=1", ""}),
     [](const auto& info) { return info.param.Name; });
 
+class LaunchScript : public E2eTest {};
+
+// The launch script readies its submission path once a page has loaded, on a form of its own.
+// A page that watches for submissions and changes to its document, in itself and in a frame with
+// an opaque origin, sees none, nothing navigates and nothing launches; a click then still launches.
+TEST_F(LaunchScript, ReadiesItsSubmissionPathUnseenAndLaunchesNothing) {
+  server_->Route("/game/121/start", {"<!DOCTYPE html><title>Game</title>"});
+  // Each document counts what it sees from its load on (but the body's style, which the launcher
+  // sets); the top one reports well after.
+  const std::string watch =
+      "var seen = {submits: 0, changes: 0};"
+      "addEventListener('submit', function () { ++seen.submits; }, true);"
+      "addEventListener('load', function () {"
+      "new MutationObserver(function (r) { seen.changes += r.length; })"
+      ".observe(document, {childList: true, subtree: true,"
+      "attributeFilter: ['action', 'method', 'target', 'formaction', 'src']}); });";
+  const std::string frame = "<!DOCTYPE html><script>" + watch +
+                            "addEventListener('load', function () { setTimeout(function () {"
+                            "parent.postMessage(JSON.stringify(seen), '*'); }, 300); });</script>";
+  const std::string page =
+      "<!DOCTYPE html><html><head><title>Login</title><script>" + watch +
+      "var framed = null; addEventListener('message', function (e) { framed = e.data; });"
+      "addEventListener('load', function () { setTimeout(function () {"
+      "fetch('/report?top=' + encodeURIComponent(JSON.stringify(seen)) + '&frame=' +"
+      "encodeURIComponent(framed)); }, 600); });</script></head><body style=\"margin:0\">" +
+      GetForm(WithServer("client://loadgame|{}/game/121/start")) +
+      "<iframe sandbox=\"allow-scripts\" srcdoc=\"" + Quoted(frame) + "\"></iframe></body></html>";
+  server_->Route("/login/121", {page});
+  const Program& program = Start(121);
+
+  const auto report = server_->WaitForRequest(
+      [](const Request& candidate) { return candidate.Path() == "/report"; });
+  ASSERT_TRUE(report) << "the login page did not report";
+  const std::string quiet = "%7B%22submits%22%3A0%2C%22changes%22%3A0%7D";
+  EXPECT_EQ(report->Target, "/report?top=" + quiet + "&frame=" + quiet);
+  for (const Request& seen : server_->Requests()) {
+    EXPECT_TRUE(seen.Path() == "/login/121" || seen.Path() == "/report")
+        << "the page or the program asked for more: " << seen;
+  }
+  const auto game = x_->FindWindow(program.Pid(), "Form2");
+  EXPECT_FALSE(game && game->Viewable) << "the game window shows: " << *game;
+
+  const Seen launcher = WaitForWindow("Form1", [](const WindowState& w) { return w.Viewable; });
+  ASSERT_TRUE(launcher.Held) << "the launcher (role Form1) is not shown";
+  const int x = launcher.Last->Left + kPanelLeft + kPanelWidth / 2;
+  const int y = launcher.Last->Top + kPanelTop + kPanelHeight / 4;
+  ASSERT_TRUE(WaitFor([&] { return x_->Capture(x, y, 1, 1).At(0, 0) == kLoginPageColour; }))
+      << "the login page's button is not shown";
+  x_->Click(x, y);
+  const auto launch = server_->WaitForRequest(
+      [](const Request& candidate) { return candidate.Path() == "/game/121/start"; });
+  ASSERT_TRUE(launch) << "the click did not launch the game";
+  EXPECT_EQ(launch->Target, std::string{"/game/121/start?"} + kFieldsUtf8);
+}
+
 }  // namespace
 }  // namespace tavrel::e2e
