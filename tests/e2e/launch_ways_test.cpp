@@ -87,7 +87,21 @@ std::string Quoted(const std::string& markup) {
 
 constexpr const char* kSubmitNow = "<script>document.getElementById('f').submit();</script>";
 
-class LaunchWays : public E2eTest, public ::testing::WithParamInterface<LaunchCase> {};
+// Login pages whose submit button covers the whole page, for the player to click.
+class ClickedLoginPage : public E2eTest {
+ protected:
+  void ClickTheLoginPage() {
+    const Seen launcher = WaitForWindow("Form1", [](const WindowState& w) { return w.Viewable; });
+    ASSERT_TRUE(launcher.Held) << "the launcher (role Form1) is not shown";
+    const int x = launcher.Last->Left + kPanelLeft + kPanelWidth / 2;
+    const int y = launcher.Last->Top + kPanelTop + kPanelHeight / 2;
+    ASSERT_TRUE(WaitFor([&] { return x_->Capture(x, y, 1, 1).At(0, 0) == kLoginPageColour; }))
+        << "the login page's button is not shown";
+    x_->Click(x, y);
+  }
+};
+
+class LaunchWays : public ClickedLoginPage, public ::testing::WithParamInterface<LaunchCase> {};
 
 TEST_P(LaunchWays, TheGamesServerReceivesTheLaunch) {
   const LaunchCase& launch = GetParam();
@@ -102,13 +116,7 @@ TEST_P(LaunchWays, TheGamesServerReceivesTheLaunch) {
   const Program& program = Start(launch.Channel);
 
   if (launch.By == SentBy::Player) {
-    const Seen launcher = WaitForWindow("Form1", [](const WindowState& w) { return w.Viewable; });
-    ASSERT_TRUE(launcher.Held) << "the launcher (role Form1) is not shown";
-    const int x = launcher.Last->Left + kPanelLeft + kPanelWidth / 2;
-    const int y = launcher.Last->Top + kPanelTop + kPanelHeight / 2;
-    ASSERT_TRUE(WaitFor([&] { return x_->Capture(x, y, 1, 1).At(0, 0) == kLoginPageColour; }))
-        << "the login page's button is not shown";
-    x_->Click(x, y);
+    ASSERT_NO_FATAL_FAILURE(ClickTheLoginPage());
   }
 
   const auto request = server_->WaitForRequest(
@@ -205,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                    SentBy::Script, "GET", "/game/121/start?a=1", ""}),
     [](const auto& info) { return info.param.Name; });
 
-class LaunchScript : public E2eTest {};
+class LaunchScript : public ClickedLoginPage {};
 
 // The launch script readies its submission path once a page has loaded, on a form of its own.
 // A page that watches for submissions and changes to its document, in itself and in a frame with
@@ -247,13 +255,7 @@ TEST_F(LaunchScript, ReadiesItsSubmissionPathUnseenAndLaunchesNothing) {
   const auto game = x_->FindWindow(program.Pid(), "Form2");
   EXPECT_FALSE(game && game->Viewable) << "the game window shows: " << *game;
 
-  const Seen launcher = WaitForWindow("Form1", [](const WindowState& w) { return w.Viewable; });
-  ASSERT_TRUE(launcher.Held) << "the launcher (role Form1) is not shown";
-  const int x = launcher.Last->Left + kPanelLeft + kPanelWidth / 2;
-  const int y = launcher.Last->Top + kPanelTop + kPanelHeight / 4;
-  ASSERT_TRUE(WaitFor([&] { return x_->Capture(x, y, 1, 1).At(0, 0) == kLoginPageColour; }))
-      << "the login page's button is not shown";
-  x_->Click(x, y);
+  ASSERT_NO_FATAL_FAILURE(ClickTheLoginPage());
   const auto launch = server_->WaitForRequest(
       [](const Request& candidate) { return candidate.Path() == "/game/121/start"; });
   ASSERT_TRUE(launch) << "the click did not launch the game";
