@@ -61,9 +61,24 @@
   // The form's data, as the form would send it, in a form of our own pointed at the stand-in;
   // false when the submission is the engine's to make.
   function submitInPlace(form, submitter) {
+    var copy = standInForm(form, submitter);
+    if (!copy) return false;
+    var host = doc.createElement('span');
+    host.attachShadow({mode: 'closed'}).appendChild(copy);
+    doc.documentElement.appendChild(host);
+    try {
+      copy.submit();
+    } finally {
+      host.remove();
+    }
+    return true;
+  }
+
+  // The stand-in's form for a submission, out of the document; null when none is needed.
+  function standInForm(form, submitter) {
     var action = attribute(submitter, 'formaction');
     if (action === null) action = attribute(form, 'action');
-    if (!invalid(action)) return false;
+    if (!invalid(action)) return null;
     var method = attribute(submitter, 'formmethod');
     if (method === null) method = attribute(form, 'method');
     method = lower(method || 'get');
@@ -76,14 +91,14 @@
     var newWindow = lower(target) === '_blank';
     var get = method !== 'post' && method !== 'dialog';
     // A click may open a new window for a POST form; a script may not.
-    if (!get && !(method === 'post' && newWindow && scripted > 0)) return false;
+    if (!get && !(method === 'post' && newWindow && scripted > 0)) return null;
     var tail = fragment(get ? formGet : asIs, get && !newWindow && isTop(target), action);
-    if (tail === null || !doc.documentElement) return false;
+    if (tail === null || !doc.documentElement) return null;
     var entries;
     try {
       entries = new FormData(form, submitter || null);
     } catch (e) {
-      return false;
+      return null;
     }
     var copy = doc.createElement('form');
     copy.setAttribute('method', get ? 'get' : 'post');
@@ -108,15 +123,7 @@
       }
       copy.appendChild(field);
     });
-    var host = doc.createElement('span');
-    host.attachShadow({mode: 'closed'}).appendChild(copy);
-    doc.documentElement.appendChild(host);
-    try {
-      copy.submit();
-    } finally {
-      host.remove();
-    }
-    return true;
+    return copy;
   }
 
   // What the page part passes on: [what, argument, argument] as text.
@@ -155,9 +162,11 @@
   window.addEventListener('submit', onSubmit);
 
   // The engine compiles a function at its first call, and this world's bindings when first used:
-  // at the player's first submission that took about 0.4 ms on the way to the launch.
+  // at the player's first submission that took about 0.6 ms on the way to the launch.
   // So the submission path runs once, after the page's load, on a form of our own that is never
   // in the document and could not be sent: a dialog form, with an address that is always valid.
+  // Then a stand-in is built for it as a GET form with a refused address, and put in a shadow
+  // tree that is never in the document either; only the submission itself is left for the player.
   function warmUp() {
     try {
       var form = doc.createElement('form');
@@ -167,6 +176,14 @@
       form.setAttribute('action', 'about:blank');
       form.appendChild(button);
       onSubmit({target: form, defaultPrevented: false, submitter: button});
+      var field = doc.createElement('input');
+      field.name = 'a';
+      field.value = 'b';
+      form.appendChild(field);
+      form.setAttribute('method', 'get');
+      form.setAttribute('action', 'x://a|b');
+      var copy = standInForm(form, button);
+      if (copy) doc.createElement('span').attachShadow({mode: 'closed'}).appendChild(copy);
     } catch (e) {
       // Nothing is lost: the first submission compiles it instead.
     }
