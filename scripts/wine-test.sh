@@ -104,6 +104,9 @@ export WINEPREFIX="$work/prefix" WINEDEBUG=-all TAVREL_TEST_RESULT="$work/result
 # from a run for the other processor beside it.
 mkdir -p "$work/home/Desktop"
 export HOME="$work/home"
+# Wine's server makes its socket's folder in TMPDIR and leaves it behind when it ends.
+mkdir -p "$work/tmp"
+export TMPDIR="$work/tmp"
 unset XDG_CONFIG_HOME XDG_DESKTOP_DIR
 export WINELOADER="$loader"
 xvfb_pid=
