@@ -481,12 +481,14 @@ int main(int argc, char** argv) {
       "% of a core");
   memory_row("RSS as the player has typed the login", ours.typing_rss_kb, theirs.typing_rss_kb);
   memory_row("PSS as the player has typed the login", ours.typing_pss_kb, theirs.typing_pss_kb);
-  Row("login form submitted -> game page requested", Median(ours.handoff_to_request),
-      Median(theirs.handoff_to_request), "s");
-  Row("login form submitted -> game page loaded", Median(ours.handoff), Median(theirs.handoff),
-      "s");
-  Row("login form submitted -> game page on the screen", Median(ours.handoff_to_screen),
-      Median(theirs.handoff_to_screen), "s");
+  // The hand-off takes a few milliseconds, which seconds to three places would round away.
+  const auto ms = [](double seconds) { return seconds * 1000.0; };
+  Row("login form submitted -> game page requested", ms(Median(ours.handoff_to_request)),
+      ms(Median(theirs.handoff_to_request)), "ms");
+  Row("login form submitted -> game page loaded", ms(Median(ours.handoff)),
+      ms(Median(theirs.handoff)), "ms");
+  Row("login form submitted -> game page on the screen", ms(Median(ours.handoff_to_screen)),
+      ms(Median(theirs.handoff_to_screen)), "ms");
   memory_row("RSS of the process tree at the game screen", ours.game_rss_kb, theirs.game_rss_kb);
   memory_row("PSS of the process tree at the game screen", ours.game_pss_kb, theirs.game_pss_kb);
   Row("processes at the game screen", Median(ours.game_processes), Median(theirs.game_processes),
