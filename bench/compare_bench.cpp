@@ -59,10 +59,21 @@ bool StartOnly() {
   return std::getenv("TAVREL_BENCH_START_ONLY") != nullptr;
 }
 
-std::chrono::milliseconds IdleWindow() {
-  const char* seconds = std::getenv("TAVREL_BENCH_IDLE_SECONDS");
+std::chrono::milliseconds SecondsAsked(const char* variable, std::chrono::milliseconds otherwise) {
+  const char* seconds = std::getenv(variable);
   const long asked = seconds ? std::atol(seconds) : 0;
-  return asked > 0 ? std::chrono::milliseconds{asked * 1000} : kIdle;
+  return asked > 0 ? std::chrono::milliseconds{asked * 1000} : otherwise;
+}
+
+std::chrono::milliseconds IdleWindow() {
+  return SecondsAsked("TAVREL_BENCH_IDLE_SECONDS", kIdle);
+}
+
+// TAVREL_BENCH_IDLE_AFTER puts off each idle window by that many seconds more: a web process's
+// work after a page's load (its first collection of the script heap, say) comes once, and the
+// window then holds only what a screen costs while it stays.
+std::chrono::milliseconds IdleDelay() {
+  return SecondsAsked("TAVREL_BENCH_IDLE_AFTER", std::chrono::milliseconds{0});
 }
 // A quick typist's pace, about 80 words a minute.
 constexpr std::chrono::milliseconds kKeystroke{150};
@@ -199,6 +210,7 @@ void Settle() {
 // With TAVREL_BENCH_PER_PROCESS set, each process's share is written to the standard error, to
 // tell which one keeps waking up.
 double IdleCpu(pid_t group, const std::string& where) {
+  (void)WaitFor([] { return false; }, IdleDelay());
   const double before = tavrel::bench::GroupCpuSeconds(group);
   const auto each_before = tavrel::bench::GroupCpuByProcess(group);
   const Clock::time_point from = Clock::now();
